@@ -1,0 +1,67 @@
+#include "host/Com.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/Codepage.h"
+#include "data/Errors.h"
+#include "data/Format.h"
+
+namespace paz {
+
+std::string GuidToString(const Guid& g) {
+  return Format("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2, g.data3,
+                g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5],
+                g.data4[6], g.data4[7]);
+}
+
+Bstr SysAllocStringLen(const char16_t* text, uint32_t length) {
+  auto* block = static_cast<char*>(std::malloc(sizeof(uint32_t) + (length + 1) * sizeof(char16_t)));
+  if (!block) return nullptr;
+  const uint32_t bytes = length * static_cast<uint32_t>(sizeof(char16_t));
+  std::memcpy(block, &bytes, sizeof bytes);
+  auto* chars = reinterpret_cast<char16_t*>(block + sizeof(uint32_t));
+  if (text && length) std::memcpy(chars, text, bytes);
+  chars[length] = 0;
+  return chars;
+}
+
+Bstr SysAllocString(std::u16string_view text) {
+  return SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+void SysFreeString(Bstr s) {
+  if (s) std::free(reinterpret_cast<char*>(s) - sizeof(uint32_t));
+}
+
+uint32_t SysStringLen(const char16_t* s) {
+  if (!s) return 0;
+  uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<const char*>(s) - sizeof(uint32_t), sizeof bytes);
+  return bytes / sizeof(char16_t);
+}
+
+BstrHolder BstrHolder::FromUtf8(std::string_view text) { return BstrHolder(Utf8ToUtf16(text)); }
+
+std::string BstrHolder::Utf8() const { return Utf16ToUtf8(view()); }
+
+std::string BstrToUtf8(const char16_t* s) {
+  return s ? Utf16ToUtf8(std::u16string_view(s, SysStringLen(s))) : std::string();
+}
+
+bool SameObject(IUnknown* a, IUnknown* b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  ComPtr<IUnknown> ua, ub;
+  a->QueryInterface(IUnknown::kIid, reinterpret_cast<void**>(ua.out()));
+  b->QueryInterface(IUnknown::kIid, reinterpret_cast<void**>(ub.out()));
+  return ua && ua.get() == ub.get();
+}
+
+void HostCheck(HResult hr, const char* operation) {
+  if (Succeeded(hr)) return;
+  throw EHostError(Format("Volání hostitele %s selhalo (chyba 0x%08X)", operation,
+                          static_cast<unsigned>(hr)));
+}
+
+}  // namespace paz

@@ -1,0 +1,35 @@
+#include "data/Codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace paz {
+namespace {
+
+TEST(Codepage, CzechLettersRoundTrip) {
+  const std::string text = "Příliš žluťoučký kůň úpěl ďábelské ódy – ŘÍČNÍ TOK € ™";
+  const std::string bytes = Utf8ToCp1250(text);
+  EXPECT_EQ(bytes.size(), 54u);  // one byte per character
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xF8);  // ř
+  EXPECT_EQ(Cp1250ToUtf8(bytes), text);
+  EXPECT_TRUE(FitsCp1250(text));
+}
+
+TEST(Codepage, UnmappableAndMalformed) {
+  EXPECT_EQ(Utf8ToCp1250("a\xE4\xB8\xAD" "b"), "a?b");   // CJK has no byte
+  EXPECT_EQ(Utf8ToCp1250("a\xC3"), "a?");               // truncated sequence
+  EXPECT_EQ(Utf8ToCp1250("\xC0\xAF"), "??");            // overlong form
+  EXPECT_FALSE(FitsCp1250("\xE4\xB8\xAD"));
+  EXPECT_EQ(Cp1250ToUtf8("\x81"), "\xEF\xBF\xBD");      // undefined byte
+}
+
+TEST(Codepage, Utf16RoundTrip) {
+  const std::string text = "Ž\xF0\x9F\x98\x80x";  // Ž, an emoji (surrogate pair), x
+  const std::u16string wide = Utf8ToUtf16(text);
+  ASSERT_EQ(wide.size(), 4u);
+  EXPECT_EQ(wide[0], u'Ž');
+  EXPECT_EQ(Utf16ToUtf8(wide), text);
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace paz
