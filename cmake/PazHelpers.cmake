@@ -17,7 +17,10 @@ function(paz_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  set(props ENVIRONMENT "PAZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};PAZ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Tests find fixtures and built programs through these two paths.
+  target_compile_definitions(${name} PRIVATE
+    PAZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PAZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(props TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
