@@ -1,0 +1,36 @@
+// The module's C boundary: the seven exports the host resolves by name. Each
+// is a shell over one module operation run inside the exception barrier.
+#include <cstdint>
+
+#include "host/Com.h"
+#include "plugin/Plugin.h"
+
+#define PAZ_EXPORT extern "C" __attribute__((visibility("default")))
+
+PAZ_EXPORT void PAZ_STDCALL InitializePlugin(paz::IUnknown* app) {
+  paz::Barrier([&] { paz::Module().Initialize(app); });
+}
+
+PAZ_EXPORT void PAZ_STDCALL FinalizePlugin() {
+  paz::Barrier([] { paz::Module().Finalize(); });
+}
+
+PAZ_EXPORT int32_t PAZ_STDCALL GetCommandCount() {
+  return paz::Barrier(0, [] { return paz::Module().CommandCount(); });
+}
+
+PAZ_EXPORT void PAZ_STDCALL GetCommandName(int32_t index, char* buffer) {
+  paz::Barrier([&] { paz::Module().CommandName(index, buffer); });
+}
+
+PAZ_EXPORT int32_t PAZ_STDCALL GetCommandIndex(const char* name) {
+  return paz::Barrier(-1, [&] { return paz::Module().CommandIndex(name); });
+}
+
+PAZ_EXPORT int32_t PAZ_STDCALL MessageProc(int32_t index, int32_t code, void* param, char* text) {
+  return paz::Barrier(0, [&] { return paz::Module().Message(index, code, param, text); });
+}
+
+PAZ_EXPORT void PAZ_STDCALL SetTheme(const char* name) {
+  paz::Barrier([&] { paz::Module().SetTheme(name); });
+}

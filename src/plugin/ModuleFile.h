@@ -1,0 +1,16 @@
+// Where the module's own code lives on disk, found at run time, so that a
+// renamed copy of the module names its commands after its new file name.
+#pragma once
+
+#include <string>
+
+namespace paz {
+
+// Full path of the file (shared module or program) that holds this code; the
+// running program's path when that file cannot be told.
+std::string ModuleFileName();
+
+// Full path of the running program (the host's executable).
+std::string ProgramFileName();
+
+}  // namespace paz
