@@ -1,0 +1,131 @@
+#include "platform/Registry.h"
+
+#include "data/Format.h"
+#include "data/Strings.h"
+#include "platform/RegStore.h"
+
+namespace paz {
+
+namespace {
+
+std::string StripBackslashes(std::string_view path) {
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string FullPath(THive hive, const std::string& path) {
+  return path.empty() ? std::string(HiveName(hive)) : std::string(HiveName(hive)) + "\\" + path;
+}
+
+}  // namespace
+
+void TRegistry::SetRootKey(THive root) {
+  CloseKey();
+  root_ = root;
+}
+
+std::string TRegistry::Absolute(std::string_view path) const {
+  if (!path.empty() && path.front() == '\\') return StripBackslashes(path);
+  const std::string relative = StripBackslashes(path);
+  if (!open_ || path_.empty()) return relative;
+  return relative.empty() ? path_ : path_ + "\\" + relative;
+}
+
+bool TRegistry::KeyExists(std::string_view path) const {
+  const std::string absolute = Absolute(path);
+  return absolute.empty() || regstore::LoadHive(root_).KeyExists(FullPath(root_, absolute));
+}
+
+bool TRegistry::OpenKey(std::string_view path, bool canCreate) {
+  return Open(path, canCreate, false);
+}
+
+bool TRegistry::OpenKeyReadOnly(std::string_view path) { return Open(path, false, true); }
+
+bool TRegistry::Open(std::string_view path, bool canCreate, bool readOnly) {
+  const std::string absolute = Absolute(path);
+  const std::string full = FullPath(root_, absolute);
+  regstore::THiveData hive = regstore::LoadHive(root_);
+  if (!absolute.empty() && !hive.KeyExists(full)) {
+    if (!canCreate) return false;
+    hive = regstore::UpdateHive(root_, [&](regstore::THiveData& h) { h.CreateKey(full); });
+  }
+  CloseKey();
+  open_ = true;
+  readOnly_ = readOnly;
+  path_ = absolute;
+  if (const regstore::TKey* key = hive.FindKey(full)) {
+    for (const regstore::TEntry& e : key->entries) {
+      if (!e.isValue) continue;
+      Entry entry{e.name, e.isText, e.isText ? e.data : std::string()};
+      if (!e.isText) entry.isText = regstore::DecodeTextData(e.data, entry.text);
+      values_.push_back(std::move(entry));
+    }
+  }
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  open_ = false;
+  readOnly_ = false;
+  path_.clear();
+  values_.clear();
+}
+
+std::vector<std::string> TRegistry::GetValueNames() const {
+  std::vector<std::string> names;
+  names.reserve(values_.size());
+  for (const Entry& e : values_) names.push_back(e.name);
+  return names;
+}
+
+bool TRegistry::ValueExists(std::string_view name) const {
+  for (const Entry& e : values_)
+    if (AnsiSameText(e.name, name)) return true;
+  return false;
+}
+
+std::string TRegistry::ReadString(std::string_view name) const {
+  for (const Entry& e : values_) {
+    if (!AnsiSameText(e.name, name)) continue;
+    if (!e.isText)
+      throw ERegistryError(
+          Format("Neplatný datový typ hodnoty '%s' v registru", std::string(name).c_str()));
+    return e.text;
+  }
+  return std::string();
+}
+
+void TRegistry::WriteString(std::string_view name, std::string_view value) {
+  if (!open_ || readOnly_)
+    throw ERegistryError(
+        Format("Nelze zapsat hodnotu '%s' do registru", std::string(name).c_str()));
+  const std::string full = FullPath(root_, path_);
+  regstore::UpdateHive(root_, [&](regstore::THiveData& h) {
+    regstore::SetText(h.CreateKey(full), name, value);
+  });
+  for (Entry& e : values_) {
+    if (AnsiSameText(e.name, name)) {
+      e.isText = true;
+      e.text = std::string(value);
+      return;
+    }
+  }
+  values_.push_back(Entry{std::string(name), true, std::string(value)});
+}
+
+bool TRegistry::DeleteValue(std::string_view name) {
+  if (!open_ || readOnly_)
+    throw ERegistryError(
+        Format("Nelze smazat hodnotu '%s' z registru", std::string(name).c_str()));
+  const std::string full = FullPath(root_, path_);
+  bool removed = false;
+  regstore::UpdateHive(root_, [&](regstore::THiveData& h) {
+    if (regstore::TKey* key = h.FindKey(full)) removed = regstore::RemoveValue(*key, name);
+  });
+  std::erase_if(values_, [&](const Entry& e) { return AnsiSameText(e.name, name); });
+  return removed;
+}
+
+}  // namespace paz
