@@ -1,0 +1,48 @@
+// Conversion between the host map's coordinates and the coordinates stored in
+// shapefiles, chosen by the map's coordinate-system kind (IMap.GetCoordSystem),
+// and the four-decimal rounding of values read from files.
+#pragma once
+
+#include <cstdint>
+
+namespace paz {
+
+// Coordinate-system kinds the module converts; every other kind is stored as
+// the host keeps it.
+constexpr int32_t kCoordNegated = 1;   // file = -host on both axes
+constexpr int32_t kCoordConic = 3;     // file = geographic degrees
+constexpr int32_t kCoordShifted = 5;   // file X = host X - 3,000,000
+
+// Constants of the spherical equidistant conic plane of kind 3: one standard
+// parallel (53 deg), central meridian 12 deg, false easting 3,000,000 m on X,
+// false northing 5,000,000 m on Y, Earth radius 6,371,000 m.
+struct TConicConstants {
+  double n;     // sin of the standard parallel
+  double rho0;  // R / tan of the standard parallel
+};
+// Computed once, on first use; the module calls it while loading.
+const TConicConstants& InitCoordConstants();
+
+struct TXY {
+  double x;
+  double y;
+};
+
+// Converts one map's coordinates in both directions. Cheap to copy.
+class TCoordConv {
+ public:
+  explicit TCoordConv(int32_t kind);
+  int32_t Kind() const { return kind_; }
+  TXY ToFile(double hostX, double hostY) const;
+  TXY ToHost(double fileX, double fileY) const;
+
+ private:
+  int32_t kind_;
+  TConicConstants c_;
+};
+
+// x brought to the nearest 0.0001: x * 10000 to the nearest integer, halves
+// to even, divided by 10000. Non-finite values pass unchanged.
+double Round4(double x);
+
+}  // namespace paz
