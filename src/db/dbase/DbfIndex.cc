@@ -1,0 +1,167 @@
+#include "db/dbase/DbfIndex.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "data/Errors.h"
+#include "data/Format.h"
+
+namespace paz::db {
+namespace {
+
+constexpr std::string_view kPzxMagic = "PZX 1";
+constexpr size_t kMaxPzxBytes = 1 << 20;
+
+size_t Hash(const std::string& key) { return std::hash<std::string>{}(key); }
+
+std::string DoubleKey(double d) {
+  if (d == 0) d = 0;  // -0 and 0 are one key
+  std::string key(sizeof d, '\0');
+  std::memcpy(key.data(), &d, sizeof d);
+  return key;
+}
+
+}  // namespace
+
+std::string TDbfFieldIndex::KeyOfRaw(std::string_view raw) const {
+  const TDbfField& f = *view_.field;
+  switch (f.type) {
+    case TDbfType::Numeric:
+    case TDbfType::Float: {
+      std::optional<double> d = ParseStoredNumber(raw);
+      return d ? DoubleKey(*d) : std::string();
+    }
+    case TDbfType::Date:
+    case TDbfType::Logical: {
+      TValue v = DecodeFieldValue(f, view_.codePage, raw);
+      if (IsNull(v)) return {};
+      char buf[8];
+      EncodeFieldValue(f, view_.codePage, v, buf);
+      return std::string(buf, size_t(f.length));
+    }
+    default:
+      while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+      return std::string(raw);
+  }
+}
+
+std::string TDbfFieldIndex::KeyOfRecord(const char* record) const {
+  return KeyOfRaw(std::string_view(record + view_.offset, size_t(view_.field->length)));
+}
+
+void TDbfFieldIndex::Add(const char* record, uint32_t r) { map_.emplace(Hash(KeyOfRecord(record)), r); }
+
+void TDbfFieldIndex::Remove(const char* record, uint32_t r) {
+  auto [begin, end] = map_.equal_range(Hash(KeyOfRecord(record)));
+  for (auto it = begin; it != end; ++it)
+    if (it->second == r) {
+      map_.erase(it);
+      return;
+    }
+}
+
+std::optional<std::string> TDbfFieldIndex::KeyOfValue(const TValue& value) const {
+  const TDbfField& f = *view_.field;
+  if (IsNull(value)) return std::string();
+  if (f.type == TDbfType::Numeric || f.type == TDbfType::Float) {
+    if (const auto* i = std::get_if<int64_t>(&value)) return DoubleKey(double(*i));
+    if (const auto* d = std::get_if<double>(&value)) return DoubleKey(*d);
+    if (const auto* b = std::get_if<bool>(&value)) return DoubleKey(*b ? 1 : 0);
+    if (const auto* s = std::get_if<std::string>(&value)) {
+      std::optional<double> d = ParseStoredNumber(*s);
+      if (d) return DoubleKey(*d);
+    }
+    return std::nullopt;
+  }
+  std::string buf(size_t(f.length), ' ');
+  try {
+    EncodeFieldValue(f, view_.codePage, value, buf.data());
+  } catch (const EDatabaseError&) {
+    return std::nullopt;
+  }
+  return KeyOfRaw(buf);
+}
+
+std::optional<uint32_t> TDbfFieldIndex::Find(const std::string& key, const TFetch& fetch) const {
+  std::optional<uint32_t> best;
+  auto [begin, end] = map_.equal_range(Hash(key));
+  for (auto it = begin; it != end; ++it) {
+    if (best && it->second >= *best) continue;
+    if (KeyOfRecord(fetch(it->second)) == key) best = it->second;
+  }
+  return best;
+}
+
+std::optional<uint32_t> TDbfFieldIndex::FirstDuplicate(const TFetch& fetch) const {
+  std::unordered_set<std::string> seen;
+  for (const auto& [hash, r] : map_) {
+    std::string key = KeyOfRecord(fetch(r));
+    if (!key.empty() && !seen.insert(std::move(key)).second) return r;
+  }
+  return std::nullopt;
+}
+
+std::vector<TDbfIndexDef> ReadIndexDefs(TFileSystem& fs, const std::string& path) {
+  auto file = fs.Open(path, TOpenMode::Read);
+  uint64_t size = file->Size();
+  if (size > kMaxPzxBytes) throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
+  std::string text(size_t(size), '\0');
+  text.resize(file->ReadAt(0, text.data(), text.size()));
+  std::vector<TDbfIndexDef> defs;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first) {
+      if (line != kPzxMagic) throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
+      first = false;
+      continue;
+    }
+    if (line.empty()) continue;
+    size_t t1 = line.find('\t');
+    size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+    if (t2 == std::string::npos || t1 == 0)
+      throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
+    TDbfIndexDef def;
+    def.name = line.substr(0, t1);
+    def.unique = line.substr(t1 + 1, t2 - t1 - 1) == "U";
+    std::string cols = line.substr(t2 + 1);
+    size_t c = 0;
+    while (c <= cols.size()) {
+      size_t semi = cols.find(';', c);
+      if (semi == std::string::npos) semi = cols.size();
+      if (semi > c) def.columns.push_back(cols.substr(c, semi - c));
+      c = semi + 1;
+    }
+    if (def.columns.empty()) throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
+    defs.push_back(std::move(def));
+  }
+  return defs;
+}
+
+void WriteIndexDefs(TFileSystem& fs, const std::string& path, const std::vector<TDbfIndexDef>& defs) {
+  std::string text(kPzxMagic);
+  text += "\r\n";
+  for (const TDbfIndexDef& def : defs) {
+    text += def.name;
+    text += def.unique ? "\tU\t" : "\t-\t";
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+      if (i) text += ';';
+      text += def.columns[i];
+    }
+    text += "\r\n";
+  }
+  std::string tmp = path + ".tmp";
+  {
+    auto file = fs.Open(tmp, TOpenMode::Create);
+    file->WriteAt(0, text.data(), text.size());
+  }
+  fs.Rename(tmp, path);
+}
+
+}  // namespace paz::db
