@@ -3,34 +3,60 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
+#include "data/Aliases.h"
 #include "data/Codepage.h"
 #include "data/Errors.h"
 #include "plugin/Commands.h"
 #include "plugin/HostLink.h"
 #include "plugin/ModuleFile.h"
 #include "plugin/OwnerWindow.h"
+#include "phenomena/CoordConv.h"
 #include "plugin/Protocol.h"
 #include "ui/Dlg.h"
+#include "ui/Forms.h"
 
 namespace paz {
 
 namespace {
 
 constexpr const char* kHelpFileName = "Zandor.hlp";
+constexpr const char* kUnknownError = "Neznámá chyba";
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Where the system offers no window list to search, the host tells its main
+// window itself.
+HostHandle HostOwnerWindow(IApp& app) {
+  const std::vector<TTopWindow> windows = EnumTopLevelWindows();
+  if (!windows.empty()) return FindHostOwnerWindow(windows);
+  HostHandle window = 0;
+  HostCheck(app.GetMainWindow(&window), "IApp.GetMainWindow");
+  return window;
+}
+
+// The module's own exception handler: the message as an error box.
+void ShowModuleException(const std::exception& e) {
+  if (dynamic_cast<const EAbort*>(&e)) return;
+  ShowError(e.what());
+}
+
 }  // namespace
 
 TModule::TModule(std::string moduleFile) : moduleFile_(std::move(moduleFile)) {
+  LoadHostSettings();
+  InitCoordConstants();
   Commands();
 }
 
-TModule::~TModule() = default;
+TModule::~TModule() {
+  commands_.reset();
+  ClearHostSettings();
+}
 
 TPluginCmds& TModule::Commands() {
   if (!commands_) {
@@ -44,8 +70,10 @@ TPluginCmds& TModule::Commands() {
 void TModule::Initialize(IUnknown* app) {
   app_ = QueryHostInterface<IApp>(app, "IApp");
   if (!app_) return;
-  ownerWindow_ = FindHostOwnerWindow(EnumTopLevelWindows());
-  helpFile_ = DirectoryOf(ProgramFileName()) + kHelpFileName;
+  TApplication& application = Application();
+  application.OwnerWindow = static_cast<intptr_t>(HostOwnerWindow(*app_));
+  application.OnException = ShowModuleException;
+  application.HelpFile = DirectoryOf(ProgramFileName()) + kHelpFileName;
 }
 
 void TModule::Finalize() { commands_.reset(); }
@@ -80,21 +108,32 @@ TModule& Module() {
 IApp* HostApp() { return Module().HostApp(); }
 
 void ReportCurrentException() noexcept {
+  const std::exception_ptr error = std::current_exception();
   try {
     try {
-      throw;
-    } catch (const EAbort&) {
-      // A silent abort ends a command without a word.
+      std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      ShowError(e.what());
+      Application().HandleException(e);
     } catch (...) {
-      ShowError("Neznámá chyba");
+      Application().HandleException(EPazError(kUnknownError));
     }
-  } catch (const std::exception& e) {
-    // The error box itself failed; the message still must not be lost.
-    std::fprintf(stderr, "PAZ: %s\n", e.what());
   } catch (...) {
-    std::fprintf(stderr, "PAZ: chyba při hlášení chyby\n");
+    // The error box itself failed; neither message may be lost.
+    std::string message = kUnknownError;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      message = e.what();
+    } catch (...) {
+    }
+    std::string failure = kUnknownError;
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "PAZ: %s (chybu nelze zobrazit: %s)\n", message.c_str(), failure.c_str());
   }
 }
 

@@ -27,7 +27,9 @@ class TModule {
   ~TModule();
 
   // Keeps the host application (asked for IApp; raises when it is none) and,
-  // for a non-null app, takes the host's window as owner and sets the help file.
+  // for a non-null app, makes the host's window the owner of the module's
+  // dialogs, installs the module's exception handler and sets the help file
+  // (all three on the UI library's Application()).
   void Initialize(IUnknown* app);
   // Destroys the registry with every command object. A later call that needs
   // the registry builds a fresh one, as a new load would.
@@ -41,15 +43,11 @@ class TModule {
   void SetTheme(const char* name);
 
   IApp* HostApp() const { return app_.get(); }
-  HostHandle OwnerWindow() const { return ownerWindow_; }
-  const std::string& HelpFile() const { return helpFile_; }
   TPluginCmds& Commands();
 
  private:
   std::string moduleFile_;
   ComPtr<IApp> app_;
-  HostHandle ownerWindow_ = 0;
-  std::string helpFile_;
   std::unique_ptr<TPluginCmds> commands_;
 };
 
@@ -60,8 +58,9 @@ TModule& Module();
 // was given.
 IApp* HostApp();
 
-// Reports the exception being handled as the module's error box (nothing for
-// a silent EAbort). Never raises. Call only inside a catch block.
+// Reports the exception being handled through the application's exception
+// handling (the module's error box; nothing for a silent EAbort). Never
+// raises. Call only inside a catch block.
 void ReportCurrentException() noexcept;
 
 // Runs f; any exception is reported and turns the result into onError.
