@@ -1,0 +1,23 @@
+#include "data/DbUtils.h"
+
+#include <sys/stat.h>
+
+#include "data/Aliases.h"
+#include "data/Errors.h"
+#include "data/Format.h"
+#include "data/Strings.h"
+#include "platform/FileNames.h"
+
+namespace paz {
+
+std::string SqlTableName(std::string_view spec, std::string_view table) {
+  if (DatabaseKindOf(spec) != TDatabaseKind::dkDBase) return std::string(table);
+  const std::string path = AddBackslash(DataSourceOf(spec)) + std::string(table) + ".dbf";
+  const std::string real = ResolveFileCase(path);
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw EDatabaseError(Format("Soubor '%s' nebyl nalezen", path.c_str()));
+  return FileTitle(real);
+}
+
+}  // namespace paz

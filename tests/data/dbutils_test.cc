@@ -1,0 +1,40 @@
+#include "data/DbUtils.h"
+
+#include <gtest/gtest.h>
+
+#include "data/Errors.h"
+#include "platform/TestDir.h"
+
+namespace paz {
+namespace {
+
+TEST(SqlTableName, DBaseTablesByTheirFileAsSpelledOnDisk) {
+  test::TTestDir dir;
+  test::WriteFile(dir / "ObceB.DBF", "");
+  test::WriteFile(dir / "a.b.dbf", "");
+  struct Case {
+    std::string spec;
+    const char* table;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Access;/x.mdb", "Obce_1", "Obce_1"},  // not dBase: unchanged, nothing looked up
+      {"ODBC;DSN=x", "t", "t"},
+      {"dBase;" + dir.path(), "obceb", "ObceB"},
+      {"dBase IV;" + dir.path() + "/", "OBCEB", "ObceB"},
+      {"dBase;" + dir.path(), "a.b", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec + " " + c.table);
+    EXPECT_EQ(SqlTableName(c.spec, c.table), c.expected);
+  }
+  try {
+    SqlTableName("dBase;" + dir.path(), "chybi");
+    FAIL() << "no error";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()), "Soubor '" + dir / "chybi.dbf" + "' nebyl nalezen");
+  }
+}
+
+}  // namespace
+}  // namespace paz
