@@ -367,8 +367,8 @@ struct IQMapView : IUnknown {
   virtual HResult PAZ_STDCALL MapToWindow(double x, double y, int32_t* wx, int32_t* wy) = 0;
   virtual HResult PAZ_STDCALL GetClientWidth(int32_t* width) = 0;
   virtual HResult PAZ_STDCALL GetClientHeight(int32_t* height) = 0;
-  // The mouse's window position and the map point under it (Z from the
-  // nearest vertex when the active map keeps heights, else 0).
+  // The mouse's window position and the map point under it (z is 0: a view
+  // knows no height under the cursor).
   virtual HResult PAZ_STDCALL GetCursorPosition(int32_t* wx, int32_t* wy, double* x, double* y,
                                                 double* z) = 0;
   // Scale denominator of the display (1 : scale).

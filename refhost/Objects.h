@@ -1,0 +1,127 @@
+// Map objects of the reference host: elements with their vertices, objects of
+// kinds B (point), L (line), A (area) and G (group), and the free objects
+// collection.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/ComImpl.h"
+#include "host/HostIntf.h"
+#include "refhost/Geometry.h"
+
+namespace paz::refhost {
+
+class THostLayer;
+
+// One element: its kind text and its vertices. Element and Points are two
+// faces of the same object.
+class THostElement : public TComObject<Element, Points> {
+ public:
+  std::string kind;
+  std::vector<TVertex> points;
+
+  // Element
+  HResult PAZ_STDCALL GetKind(Bstr* kind) override;
+  HResult PAZ_STDCALL SetKind(const char16_t* kind) override;
+  HResult PAZ_STDCALL GetPoints(Points** points) override;
+  // Points
+  HResult PAZ_STDCALL Count(int32_t* count) override;
+  HResult PAZ_STDCALL Add(double x, double y, double z) override;
+  HResult PAZ_STDCALL GetX(int32_t index, double* x) override;
+  HResult PAZ_STDCALL GetY(int32_t index, double* y) override;
+  HResult PAZ_STDCALL GetZ(int32_t index, double* z) override;
+  HResult PAZ_STDCALL SetX(int32_t index, double x) override;
+  HResult PAZ_STDCALL SetY(int32_t index, double y) override;
+  HResult PAZ_STDCALL SetZ(int32_t index, double z) override;
+  HResult PAZ_STDCALL Reverse() override;
+
+ private:
+  TVertex* At(int32_t index);
+};
+
+// A map object. It answers IPointObj, ILineObj, IPolygonObj or IGroupObj only
+// when its kind matches. It belongs to at most one layer (a plain back
+// reference the layer keeps up to date).
+class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj> {
+ public:
+  explicit THostObject(char kind) : kind_(kind) {}
+
+  static ComPtr<THostObject> Create(char kind) { return MakeCom<THostObject>(kind); }
+
+  Obj* AsObj() { return static_cast<IPointObj*>(this); }
+  // The host object behind an interface of this host; null for anything else.
+  static THostObject* From(IUnknown* object);
+  static THostObject* From(Obj* object);
+
+  char kind() const { return kind_; }
+  int32_t id() const { return id_; }
+  void set_id(int32_t id) { id_ = id; }
+  int32_t status() const { return status_; }
+  void set_status(int32_t status) { status_ = status; }
+  THostLayer* layer() const { return layer_; }
+  void set_layer(THostLayer* layer) { layer_ = layer; }
+  int32_t update_count() const { return updates_; }
+
+  std::vector<ComPtr<THostElement>>& elements() { return elements_; }
+  const std::vector<ComPtr<THostElement>>& elements() const { return elements_; }
+  std::vector<ComPtr<THostObject>>& members() { return members_; }
+  const std::vector<ComPtr<THostObject>>& members() const { return members_; }
+
+  // Whether object is a member of this group, directly or through subgroups.
+  bool HasMember(const THostObject* object) const;
+
+  // Appends a new element of that kind with the vertices.
+  THostElement& AddElement(std::string kind, std::vector<TVertex> points);
+
+  // Measures (see Obj): extent of all vertices (invalid when there are none),
+  // length of all elements, area of outer boundaries minus holes.
+  TBox Extent() const;
+  double Length() const;
+  double Area() const;
+
+  HResult PAZ_STDCALL QueryInterface(const Guid& iid, void** out) override;
+
+  // Obj
+  HResult PAZ_STDCALL GetKind(Bstr* kind) override;
+  HResult PAZ_STDCALL GetID(int32_t* id) override;
+  HResult PAZ_STDCALL SetID(int32_t id) override;
+  HResult PAZ_STDCALL GetStatus(int32_t* status) override;
+  HResult PAZ_STDCALL GetElements(Elements** elements) override;
+  HResult PAZ_STDCALL GetExtent(double* x1, double* y1, double* x2, double* y2) override;
+  HResult PAZ_STDCALL GetLength(double* length) override;
+  HResult PAZ_STDCALL GetArea(double* area) override;
+  HResult PAZ_STDCALL GetLayer(IUnknown** layer) override;
+  HResult PAZ_STDCALL GetLayerNumber(int32_t* number) override;
+  HResult PAZ_STDCALL Update() override;
+  // IGroupObj
+  HResult PAZ_STDCALL Count(int32_t* count) override;
+  HResult PAZ_STDCALL Item(int32_t index, Obj** member) override;
+  HResult PAZ_STDCALL Add(Obj* member) override;
+
+ private:
+  char kind_;
+  int32_t id_ = 0;
+  int32_t status_ = 0;
+  THostLayer* layer_ = nullptr;
+  int32_t updates_ = 0;
+  std::vector<ComPtr<THostElement>> elements_;
+  std::vector<ComPtr<THostObject>> members_;
+};
+
+// The free list of objects behind CoObjectsCollection.
+class TObjectsCollection : public TComObject<IObjectsCollection> {
+ public:
+  std::vector<ComPtr<THostObject>> items;
+
+  HResult PAZ_STDCALL Count(int32_t* count) override;
+  HResult PAZ_STDCALL Item(int32_t index, Obj** object) override;
+  HResult PAZ_STDCALL Add(Obj* object) override;
+  HResult PAZ_STDCALL Clear() override;
+};
+
+// Index check shared by the collections: throws EListError (kInvalidArg
+// through Guarded) when index is outside 0..size-1.
+void CheckIndex(int32_t index, size_t size);
+
+}  // namespace paz::refhost
