@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -94,21 +95,28 @@ class TSingleByte {
       char32_t cp = high ? high[b] : char32_t(0x80 + b);
       std::string utf8;
       AppendUtf8(utf8, cp);
-      decoded_[b] = utf8;
+      length_[b] = uint8_t(utf8.size());  // at most 3: every entry is in the BMP
+      std::memcpy(decoded_[b], utf8.data(), utf8.size());
       if (cp != 0xFFFD) reverse_.emplace_back(cp, uint8_t(0x80 + b));
     }
     std::sort(reverse_.begin(), reverse_.end());
   }
 
   void Decode(std::string_view bytes, std::string& out) const {
-    out.clear();
-    out.reserve(bytes.size() + bytes.size() / 4);
+    out.resize(bytes.size() * 3);
+    char* p = out.data();
     for (unsigned char c : bytes) {
-      if (c < 0x80)
-        out.push_back(char(c));
-      else
-        out += decoded_[c - 0x80];
+      if (c < 0x80) {
+        *p++ = char(c);
+      } else {
+        const char* u = decoded_[c - 0x80];
+        p[0] = u[0];
+        p[1] = u[1];
+        p[2] = u[2];
+        p += length_[c - 0x80];
+      }
     }
+    out.resize(size_t(p - out.data()));
   }
 
   bool Encode(std::string_view text, std::string& out, std::string& bad) const {
@@ -137,7 +145,8 @@ class TSingleByte {
   }
 
  private:
-  std::array<std::string, 128> decoded_;
+  char decoded_[128][3] = {};
+  uint8_t length_[128] = {};
   std::vector<std::pair<char32_t, uint8_t>> reverse_;
 };
 

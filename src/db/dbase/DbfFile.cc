@@ -73,7 +73,7 @@ constexpr uint8_t kVersionDb4Memo = 0x8B;
 
 constexpr int kMaxFieldsCreate = 255;
 constexpr int kMaxRecordCreate = 4000;
-constexpr size_t kReadChunkBytes = 64 * 1024;
+constexpr size_t kReadChunkBytes = 256 * 1024;
 constexpr size_t kAppendFlushBytes = 1024 * 1024;
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -247,7 +247,11 @@ struct TDbfFile::TImpl {
     if (record >= flushedCount) return pending.data() + size_t(record - flushedCount) * recordLength;
     if (record >= cacheFirst && record < cacheFirst + cacheCount)
       return cache.data() + size_t(record - cacheFirst) * recordLength;
-    uint32_t n = uint32_t(std::max<size_t>(1, kReadChunkBytes / recordLength));
+    // A run of records when reading on from the cached run, a single one
+    // for random access (locates), which would otherwise copy a whole run
+    // per record.
+    bool onward = cacheCount == 0 || record == cacheFirst + cacheCount;
+    uint32_t n = onward ? uint32_t(std::max<size_t>(1, kReadChunkBytes / recordLength)) : 1;
     n = std::min(n, flushedCount - record);
     cache.resize(size_t(n) * recordLength);
     size_t got = dbf->ReadAt(RecordOffset(record), cache.data(), cache.size());
@@ -277,19 +281,28 @@ struct TDbfFile::TImpl {
     return TDbfFieldView{&fields[size_t(field)], offsets[size_t(field)], codePage};
   }
 
-  TValue Decode(const char* record, int field) {
+  void DecodeInto(const char* record, int field, TValue& out) {
     const TDbfField& f = fields[size_t(field)];
     std::string_view raw(record + offsets[size_t(field)], size_t(f.length));
-    if (f.type == TDbfType::Memo) {
-      std::optional<uint32_t> block = ParseMemoBlock(raw);
-      if (!block) return TValue{};
-      if (!memo) return TValue{};
-      memo->Read(*block, scratch);
-      std::string text;
-      DecodeText(codePage, scratch, text);
-      return TValue(std::move(text));
+    if (f.type != TDbfType::Memo) {
+      DecodeFieldInto(f, codePage, raw, out);
+      return;
     }
-    return DecodeFieldValue(f, codePage, raw);
+    std::optional<uint32_t> block = ParseMemoBlock(raw);
+    if (!block || !memo) {
+      out = TValue{};
+      return;
+    }
+    memo->Read(*block, scratch);
+    std::string text;
+    DecodeText(codePage, scratch, text);
+    out = std::move(text);
+  }
+
+  TValue Decode(const char* record, int field) {
+    TValue v;
+    DecodeInto(record, field, v);
+    return v;
   }
 
   // Encodes `values` into `record` (whose flag byte is set by the caller).
@@ -459,18 +472,20 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
     while (!rawName.empty() && rawName.back() == ' ') rawName.pop_back();
     if (rawName.empty()) impl->Corrupt("položka bez názvu");
     TDbfField f;
-    DecodeText(TDbfCodePage::Cp1250, rawName, f.name);
+    f.name = std::move(rawName);  // decoded once the code page is known
+    std::string shown;
+    DecodeText(TDbfCodePage::Cp1250, f.name, shown);
     char type = char(d[kTypeOfs]);
     if (!KnownType(type))
-      impl->Corrupt(Format("položka '%s' má nepodporovaný typ '%c'", f.name.c_str(),
+      impl->Corrupt(Format("položka '%s' má nepodporovaný typ '%c'", shown.c_str(),
                            (type >= 32 && type < 127) ? type : '?')
                         .c_str());
     f.type = TDbfType(type);
     f.length = d[kLengthOfs];
     f.decimals = (f.type == TDbfType::Numeric || f.type == TDbfType::Float) ? d[kDecimalsOfs] : 0;
-    if (f.length == 0) impl->Corrupt(Format("položka '%s' má nulovou délku", f.name.c_str()).c_str());
+    if (f.length == 0) impl->Corrupt(Format("položka '%s' má nulovou délku", shown.c_str()).c_str());
     if (f.type == TDbfType::Date && f.length != 8)
-      impl->Corrupt(Format("datová položka '%s' nemá délku 8", f.name.c_str()).c_str());
+      impl->Corrupt(Format("datová položka '%s' nemá délku 8", shown.c_str()).c_str());
     impl->offsets.push_back(offset);
     offset += uint32_t(f.length);
     impl->fields.push_back(std::move(f));
@@ -521,6 +536,11 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
     if (!cp)
       impl->warning += Format("Neznámý jazykový ovladač 0x%02X, text se čte ve znakové sadě 1250. ", impl->ldid);
     impl->codePage = cp.value_or(TDbfCodePage::Cp1250);
+  }
+
+  for (TDbfField& f : impl->fields) {
+    std::string raw = std::move(f.name);
+    DecodeText(impl->codePage, raw, f.name);
   }
 
   bool hasMemo = std::any_of(impl->fields.begin(), impl->fields.end(),
@@ -717,7 +737,7 @@ void TDbfFile::ReadRecord(uint32_t record, std::vector<TValue>& values) {
   values.resize(impl_->fields.size());
   for (size_t i = 0; i < impl_->fields.size(); ++i) {
     // Decode may read the .dbt but never the .dbf, so the pointer stays valid.
-    values[i] = impl_->Decode(impl_->Record(record), int(i));
+    impl_->DecodeInto(impl_->Record(record), int(i), values[i]);
   }
 }
 
@@ -813,7 +833,7 @@ std::optional<uint32_t> TDbfFile::Locate(int field, const TValue& value) {
     return std::nullopt;
   }
   TDbfFieldIndex& index = d.Lookup(field);
-  std::optional<std::string> key = index.KeyOfValue(value);
+  std::optional<TDbfFieldIndex::TKey> key = index.KeyOfValue(value);
   if (!key) return std::nullopt;
   return index.Find(*key, [&](uint32_t r) { return d.Record(r); });
 }

@@ -13,47 +13,68 @@ namespace {
 constexpr std::string_view kPzxMagic = "PZX 1";
 constexpr size_t kMaxPzxBytes = 1 << 20;
 
-size_t Hash(const std::string& key) { return std::hash<std::string>{}(key); }
+// The code of a null value; no number, date or logical code equals it.
+constexpr uint64_t kNullCode = 0x7FF8DEAD00000001ull;
 
-std::string DoubleKey(double d) {
+uint64_t DoubleCode(double d) {
   if (d == 0) d = 0;  // -0 and 0 are one key
-  std::string key(sizeof d, '\0');
-  std::memcpy(key.data(), &d, sizeof d);
-  return key;
+  uint64_t code;
+  std::memcpy(&code, &d, sizeof code);
+  return code;
+}
+
+std::string_view TrimTail(std::string_view raw) {
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+  return raw;
 }
 
 }  // namespace
 
-std::string TDbfFieldIndex::KeyOfRaw(std::string_view raw) const {
+TDbfFieldIndex::TDbfFieldIndex(TDbfFieldView view) : view_(view), text_(view.field->type == TDbfType::Char) {}
+
+TDbfFieldIndex::TKey TDbfFieldIndex::KeyOfRaw(std::string_view raw) const {
   const TDbfField& f = *view_.field;
+  TKey key;
   switch (f.type) {
     case TDbfType::Numeric:
     case TDbfType::Float: {
       std::optional<double> d = ParseStoredNumber(raw);
-      return d ? DoubleKey(*d) : std::string();
+      key.code = d ? DoubleCode(*d) : kNullCode;
+      break;
     }
     case TDbfType::Date:
     case TDbfType::Logical: {
       TValue v = DecodeFieldValue(f, view_.codePage, raw);
-      if (IsNull(v)) return {};
-      char buf[8];
-      EncodeFieldValue(f, view_.codePage, v, buf);
-      return std::string(buf, size_t(f.length));
+      if (const auto* d = std::get_if<TDateTime>(&v))
+        key.code = uint64_t(d->year) * 10000 + uint64_t(d->month) * 100 + uint64_t(d->day);
+      else if (const auto* b = std::get_if<bool>(&v))
+        key.code = *b ? 1 : 0;
+      else
+        key.code = kNullCode;
+      break;
     }
-    default:
-      while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
-      return std::string(raw);
+    default: {
+      std::string_view text = TrimTail(raw);
+      key.code = text.empty() ? kNullCode : std::hash<std::string_view>{}(text);
+      key.text.assign(text);
+      break;
+    }
   }
+  return key;
 }
 
-std::string TDbfFieldIndex::KeyOfRecord(const char* record) const {
-  return KeyOfRaw(std::string_view(record + view_.offset, size_t(view_.field->length)));
+TDbfFieldIndex::TKey TDbfFieldIndex::KeyOfRecord(const char* record) const {
+  std::string_view raw(record + view_.offset, size_t(view_.field->length));
+  if (!text_) return KeyOfRaw(raw);
+  // Text keys are only hashed here; Find compares the text itself.
+  std::string_view text = TrimTail(raw);
+  return TKey{text.empty() ? kNullCode : std::hash<std::string_view>{}(text), {}};
 }
 
-void TDbfFieldIndex::Add(const char* record, uint32_t r) { map_.emplace(Hash(KeyOfRecord(record)), r); }
+void TDbfFieldIndex::Add(const char* record, uint32_t r) { map_.emplace(KeyOfRecord(record).code, r); }
 
 void TDbfFieldIndex::Remove(const char* record, uint32_t r) {
-  auto [begin, end] = map_.equal_range(Hash(KeyOfRecord(record)));
+  auto [begin, end] = map_.equal_range(KeyOfRecord(record).code);
   for (auto it = begin; it != end; ++it)
     if (it->second == r) {
       map_.erase(it);
@@ -61,16 +82,16 @@ void TDbfFieldIndex::Remove(const char* record, uint32_t r) {
     }
 }
 
-std::optional<std::string> TDbfFieldIndex::KeyOfValue(const TValue& value) const {
+std::optional<TDbfFieldIndex::TKey> TDbfFieldIndex::KeyOfValue(const TValue& value) const {
   const TDbfField& f = *view_.field;
-  if (IsNull(value)) return std::string();
+  if (IsNull(value)) return TKey{kNullCode, {}};
   if (f.type == TDbfType::Numeric || f.type == TDbfType::Float) {
-    if (const auto* i = std::get_if<int64_t>(&value)) return DoubleKey(double(*i));
-    if (const auto* d = std::get_if<double>(&value)) return DoubleKey(*d);
-    if (const auto* b = std::get_if<bool>(&value)) return DoubleKey(*b ? 1 : 0);
+    if (const auto* i = std::get_if<int64_t>(&value)) return TKey{DoubleCode(double(*i)), {}};
+    if (const auto* d = std::get_if<double>(&value)) return TKey{DoubleCode(*d), {}};
+    if (const auto* b = std::get_if<bool>(&value)) return TKey{DoubleCode(*b ? 1 : 0), {}};
     if (const auto* s = std::get_if<std::string>(&value)) {
       std::optional<double> d = ParseStoredNumber(*s);
-      if (d) return DoubleKey(*d);
+      if (d) return TKey{DoubleCode(*d), {}};
     }
     return std::nullopt;
   }
@@ -83,21 +104,32 @@ std::optional<std::string> TDbfFieldIndex::KeyOfValue(const TValue& value) const
   return KeyOfRaw(buf);
 }
 
-std::optional<uint32_t> TDbfFieldIndex::Find(const std::string& key, const TFetch& fetch) const {
+std::optional<uint32_t> TDbfFieldIndex::Find(const TKey& key, const TFetch& fetch) const {
   std::optional<uint32_t> best;
-  auto [begin, end] = map_.equal_range(Hash(key));
+  auto [begin, end] = map_.equal_range(key.code);
   for (auto it = begin; it != end; ++it) {
     if (best && it->second >= *best) continue;
-    if (KeyOfRecord(fetch(it->second)) == key) best = it->second;
+    if (text_) {
+      const char* record = fetch(it->second);
+      std::string_view text = TrimTail(std::string_view(record + view_.offset, size_t(view_.field->length)));
+      if (text != key.text) continue;
+    }
+    best = it->second;
   }
   return best;
 }
 
 std::optional<uint32_t> TDbfFieldIndex::FirstDuplicate(const TFetch& fetch) const {
-  std::unordered_set<std::string> seen;
-  for (const auto& [hash, r] : map_) {
-    std::string key = KeyOfRecord(fetch(r));
-    if (!key.empty() && !seen.insert(std::move(key)).second) return r;
+  std::unordered_set<std::string> seenText;
+  std::unordered_set<uint64_t> seenCode;
+  for (const auto& [code, r] : map_) {
+    if (code == kNullCode) continue;
+    if (!text_) {
+      if (!seenCode.insert(code).second) return r;
+      continue;
+    }
+    std::string text = KeyOfRaw(std::string_view(fetch(r) + view_.offset, size_t(view_.field->length))).text;
+    if (!text.empty() && !seenText.insert(std::move(text)).second) return r;
   }
   return std::nullopt;
 }

@@ -14,32 +14,39 @@
 
 namespace paz::db {
 
-// Live records by the key of one field: text as stored (trailing blanks
-// cut), numbers by value, dates and logicals normalised. The map holds only
-// hashes and record numbers; candidates are checked against the record, so
-// memory stays at a few words per record whatever the field width.
+// Live records by the value of one field. Each record is filed under a
+// 64-bit key: for numbers, dates and logicals the value itself (numbers by
+// value, so " 1.0" and "1" meet), for text a hash of the stored bytes
+// (trailing blanks cut), checked against the record on a hit. Memory stays
+// at a few words per record whatever the field width.
 class TDbfFieldIndex {
  public:
   using TFetch = std::function<const char*(uint32_t)>;
 
-  explicit TDbfFieldIndex(TDbfFieldView view) : view_(view) {}
+  struct TKey {
+    uint64_t code = 0;
+    std::string text;  // the stored text, for text fields only
+  };
+
+  explicit TDbfFieldIndex(TDbfFieldView view);
 
   void Add(const char* record, uint32_t r);
   void Remove(const char* record, uint32_t r);
   // The key `value` would have once stored; none when it could not be stored
   // in the field (and so matches nothing).
-  std::optional<std::string> KeyOfValue(const TValue& value) const;
+  std::optional<TKey> KeyOfValue(const TValue& value) const;
   // The lowest record with this key.
-  std::optional<uint32_t> Find(const std::string& key, const TFetch& fetch) const;
+  std::optional<uint32_t> Find(const TKey& key, const TFetch& fetch) const;
   // A record whose non-null key an earlier record already has.
   std::optional<uint32_t> FirstDuplicate(const TFetch& fetch) const;
 
  private:
-  std::string KeyOfRecord(const char* record) const;
-  std::string KeyOfRaw(std::string_view raw) const;
+  TKey KeyOfRaw(std::string_view raw) const;
+  TKey KeyOfRecord(const char* record) const;
 
   TDbfFieldView view_;
-  std::unordered_multimap<size_t, uint32_t> map_;
+  bool text_;
+  std::unordered_multimap<uint64_t, uint32_t> map_;
 };
 
 // The .pzx text file: a first line "PZX 1", then one line per index:

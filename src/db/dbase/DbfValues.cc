@@ -39,7 +39,13 @@ bool Digits(std::string_view s, int& out) {
   return true;
 }
 
-std::string DateText(const TDateTime& d) { return Format("%04d%02d%02d", d.year, d.month, d.day); }
+// YYYYMMDD of a valid date.
+std::string DateText(const TDateTime& d) {
+  std::string s(8, '0');
+  int v = d.year * 10000 + d.month * 100 + d.day;
+  for (int i = 7; i >= 0; --i, v /= 10) s[size_t(i)] = char('0' + v % 10);
+  return s;
+}
 
 // Text "YYYYMMDD", "YYYY-MM-DD" or the Czech "D.M.YYYY" as a date.
 std::optional<TDateTime> ParseDateText(std::string_view s) {
@@ -148,6 +154,12 @@ std::string FormatNumber(const TDbfField& f, const TValue& v) {
 std::optional<double> ParseStoredNumber(std::string_view raw) {
   std::string_view t = Trim(raw);
   if (t.empty() || t.size() > 64) return std::nullopt;
+  if (t[0] != '+' && t.find(',') == std::string_view::npos) {
+    double d = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
+  }
   char buf[65];
   size_t n = 0;
   for (char c : t) buf[n++] = c == ',' ? '.' : c;
@@ -160,48 +172,71 @@ std::optional<double> ParseStoredNumber(std::string_view raw) {
 }
 
 TValue DecodeFieldValue(const TDbfField& f, TDbfCodePage cp, std::string_view raw) {
+  TValue v;
+  DecodeFieldInto(f, cp, raw, v);
+  return v;
+}
+
+void DecodeFieldInto(const TDbfField& f, TDbfCodePage cp, std::string_view raw, TValue& out) {
   switch (f.type) {
     case TDbfType::Char: {
       while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
-      if (raw.empty()) return TValue{};
-      std::string text;
-      DecodeText(cp, raw, text);
-      return TValue(std::move(text));
+      if (raw.empty())
+        out.emplace<std::monostate>();
+      else if (auto* text = std::get_if<std::string>(&out))
+        DecodeText(cp, raw, *text);  // reuses the buffer of the previous row
+      else
+        DecodeText(cp, raw, out.emplace<std::string>());
+      return;
     }
     case TDbfType::Numeric:
     case TDbfType::Float: {
       std::string_view t = Trim(raw);
-      if (t.empty()) return TValue{};
+      if (t.empty()) {
+        out.emplace<std::monostate>();
+        return;
+      }
       if (f.decimals == 0 && t.find_first_of(".,eE") == std::string_view::npos) {
         const char* begin = t.data() + (t[0] == '+' ? 1 : 0);
         int64_t i = 0;
         auto r = std::from_chars(begin, t.data() + t.size(), i);
-        if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return TValue(i);
+        if (r.ec == std::errc() && r.ptr == t.data() + t.size()) {
+          out.emplace<int64_t>(i);
+          return;
+        }
       }
       std::optional<double> d = ParseStoredNumber(t);
-      if (!d) return TValue{};
-      if (f.decimals == 0 && std::trunc(*d) == *d && std::fabs(*d) < kTwoTo63) return TValue(int64_t(*d));
-      return TValue(*d);
+      if (!d)
+        out.emplace<std::monostate>();
+      else if (f.decimals == 0 && std::trunc(*d) == *d && std::fabs(*d) < kTwoTo63)
+        out.emplace<int64_t>(int64_t(*d));
+      else
+        out.emplace<double>(*d);
+      return;
     }
     case TDbfType::Date: {
-      if (raw.size() != 8) return TValue{};
-      if (raw.find_first_not_of(std::string_view(" 0\0", 3)) == std::string_view::npos) return TValue{};
       TDateTime d;
-      if (!Digits(raw.substr(0, 4), d.year) || !Digits(raw.substr(4, 2), d.month) ||
-          !Digits(raw.substr(6, 2), d.day) || !ValidDate(d.year, d.month, d.day))
-        return TValue{};
-      return TValue(d);
+      if (raw.size() == 8 && raw.find_first_not_of(std::string_view(" 0\0", 3)) != std::string_view::npos &&
+          Digits(raw.substr(0, 4), d.year) && Digits(raw.substr(4, 2), d.month) && Digits(raw.substr(6, 2), d.day) &&
+          ValidDate(d.year, d.month, d.day))
+        out.emplace<TDateTime>(d);
+      else
+        out.emplace<std::monostate>();
+      return;
     }
     case TDbfType::Logical:
-      if (raw.empty()) return TValue{};
-      switch (raw[0]) {
-        case 'T': case 't': case 'Y': case 'y': return TValue(true);
-        case 'F': case 'f': case 'N': case 'n': return TValue(false);
-        default: return TValue{};
+      if (!raw.empty()) {
+        switch (raw[0]) {
+          case 'T': case 't': case 'Y': case 'y': out.emplace<bool>(true); return;
+          case 'F': case 'f': case 'N': case 'n': out.emplace<bool>(false); return;
+          default: break;
+        }
       }
+      out.emplace<std::monostate>();
+      return;
     case TDbfType::Memo: break;
   }
-  return TValue{};
+  out.emplace<std::monostate>();
 }
 
 void EncodeFieldValue(const TDbfField& f, TDbfCodePage cp, const TValue& v, char* dst) {

@@ -24,6 +24,9 @@ struct TDbfFieldView {
 // rules. Never raises: what cannot be read is null.
 TValue DecodeFieldValue(const TDbfField& field, TDbfCodePage cp, std::string_view raw);
 
+// The same into `out`, reusing the text buffer `out` may already hold.
+void DecodeFieldInto(const TDbfField& field, TDbfCodePage cp, std::string_view raw, TValue& out);
+
 // Writes `value` into the field's `field.length` bytes at `dst`, or raises
 // EDatabaseError naming the field and value when it does not fit. `dst` is
 // left untouched on error.
