@@ -1,0 +1,361 @@
+#include "db/Convert.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "data/Codepage.h"
+#include "data/Errors.h"
+#include "data/Format.h"
+
+namespace paz::db {
+
+bool IsTextType(TAdoType t) {
+  switch (t) {
+    case TAdoType::Char:
+    case TAdoType::WChar:
+    case TAdoType::VarChar:
+    case TAdoType::LongVarChar:
+    case TAdoType::VarWChar:
+    case TAdoType::LongVarWChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsIntegerType(TAdoType t) {
+  switch (t) {
+    case TAdoType::SmallInt:
+    case TAdoType::Integer:
+    case TAdoType::TinyInt:
+    case TAdoType::UnsignedTinyInt:
+    case TAdoType::BigInt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsNumericType(TAdoType t) {
+  switch (t) {
+    case TAdoType::Single:
+    case TAdoType::Double:
+    case TAdoType::Currency:
+    case TAdoType::Numeric:
+      return true;
+    default:
+      return IsIntegerType(t);
+  }
+}
+
+namespace {
+
+char32_t FoldCodePoint(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c >= 0x100 && c <= 0x137) return c | 1;
+  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
+  if (c >= 0x14A && c <= 0x177) return c | 1;
+  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
+  return c;
+}
+
+bool AllAscii(std::string_view s) {
+  for (char ch : s)
+    if (static_cast<unsigned char>(ch) >= 0x80) return false;
+  return true;
+}
+
+[[noreturn]] void Cannot(const TColumnDef& c, const TValue& v, const char* what) {
+  throw EDatabaseError(Format("Hodnotu \"%s\" nelze uložit do sloupce [%s] (%s)", ValueToText(v).c_str(),
+                              c.name.c_str(), what));
+}
+
+size_t CodePoints(std::string_view s) {
+  size_t n = 0;
+  for (char ch : s)
+    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+int Days(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+  return kDays[m - 1];
+}
+
+// Reads an unsigned decimal number of 1..max digits at s[i].
+bool Digits(std::string_view s, size_t& i, int maxDigits, int& out) {
+  size_t start = i;
+  out = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && static_cast<int>(i - start) < maxDigits) out = out * 10 + (s[i++] - '0');
+  return i > start;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view s) {
+  if (AllAscii(s)) {
+    std::string out(s);
+    for (char& ch : out)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    return out;
+  }
+  std::string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  while (pos < s.size()) AppendUtf8(out, FoldCodePoint(NextCodePoint(s, pos)));
+  return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) { return FoldCase(a) == FoldCase(b); }
+
+int CompareText(std::string_view a, std::string_view b) {
+  std::string fa = FoldCase(a), fb = FoldCase(b);
+  int c = fa.compare(fb);
+  if (c == 0) c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool ValidDate(const TDateTime& d) {
+  return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+         d.day <= Days(d.year, d.month) && d.hour >= 0 && d.hour < 24 && d.minute >= 0 && d.minute < 60 &&
+         d.second >= 0 && d.second < 60;
+}
+
+std::string FormatDate(const TDateTime& d) {
+  if (d.hour == 0 && d.minute == 0 && d.second == 0) return Format("%d.%d.%04d", d.day, d.month, d.year);
+  return Format("%d.%d.%04d %d:%02d:%02d", d.day, d.month, d.year, d.hour, d.minute, d.second);
+}
+
+std::string FormatIsoDate(const TDateTime& d) {
+  return Format("%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
+}
+
+std::optional<TDateTime> ParseDate(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  TDateTime d;
+  size_t i = 0;
+  int a = 0, b = 0, c = 0;
+  if (s.size() == 8 && s.find_first_not_of("0123456789") == std::string_view::npos) {
+    Digits(s, i, 4, d.year);
+    Digits(s, i, 2, d.month);
+    Digits(s, i, 2, d.day);
+  } else {
+    if (!Digits(s, i, 4, a) || i >= s.size()) return std::nullopt;
+    char sep = s[i++];
+    if (sep != '-' && sep != '.') return std::nullopt;
+    if (!Digits(s, i, 2, b) || i >= s.size() || s[i++] != sep) return std::nullopt;
+    if (!Digits(s, i, 4, c)) return std::nullopt;
+    if (sep == '-') {
+      d.year = a, d.month = b, d.day = c;
+    } else {
+      d.day = a, d.month = b, d.year = c;
+    }
+    if (i < s.size()) {
+      if (s[i] != ' ' && s[i] != 'T') return std::nullopt;
+      ++i;
+      while (i < s.size() && s[i] == ' ') ++i;
+      if (!Digits(s, i, 2, d.hour) || i >= s.size() || s[i++] != ':') return std::nullopt;
+      if (!Digits(s, i, 2, d.minute)) return std::nullopt;
+      if (i < s.size()) {
+        if (s[i++] != ':' || !Digits(s, i, 2, d.second)) return std::nullopt;
+      }
+    }
+  }
+  if (i != s.size() || !ValidDate(d)) return std::nullopt;
+  return d;
+}
+
+std::optional<double> ParseNumber(std::string_view s) {
+  std::string t(s);
+  size_t b = t.find_first_not_of(' ');
+  if (b == std::string::npos) return std::nullopt;
+  t = t.substr(b, t.find_last_not_of(' ') - b + 1);
+  size_t comma = t.find(',');
+  if (comma != std::string::npos) t[comma] = '.';
+  if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<int64_t> ParseInteger(std::string_view s) {
+  std::string t(s);
+  size_t b = t.find_first_not_of(' ');
+  if (b == std::string::npos) return std::nullopt;
+  t = t.substr(b, t.find_last_not_of(' ') - b + 1);
+  if (t.find_first_not_of("0123456789+-") == std::string::npos) {
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(t.c_str(), &end, 10);
+    if (end == t.c_str() + t.size() && errno != ERANGE && !t.empty()) return v;
+    return std::nullopt;
+  }
+  auto d = ParseNumber(t);
+  if (!d || std::nearbyint(*d) != *d || std::fabs(*d) > 9.2e18) return std::nullopt;
+  return static_cast<int64_t>(*d);
+}
+
+std::string FormatNumber(double v) {
+  if (std::nearbyint(v) == v && std::fabs(v) < 1e15) return Format("%.0f", v);
+  std::string s = Format("%.15g", v);
+  if (std::strtod(s.c_str(), nullptr) != v) s = Format("%.17g", v);
+  return s;
+}
+
+std::string ValueToText(const TValue& v) {
+  struct V {
+    std::string operator()(std::monostate) const { return {}; }
+    std::string operator()(int64_t i) const { return std::to_string(i); }
+    std::string operator()(double d) const { return FormatNumber(d); }
+    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const TDateTime& d) const { return FormatDate(d); }
+    std::string operator()(bool b) const { return b ? "True" : "False"; }
+    std::string operator()(const TBlob& b) const { return std::string(b.bytes.begin(), b.bytes.end()); }
+  };
+  return std::visit(V{}, v);
+}
+
+TValue CoerceTo(const TColumnDef& c, const TValue& v) {
+  if (IsNull(v)) return v;
+  const std::string* text = std::get_if<std::string>(&v);
+  if (text && !IsTextType(c.type) && c.type != TAdoType::LongVarBinary && c.type != TAdoType::GUID) {
+    if (text->find_first_not_of(' ') == std::string::npos) return TValue{};
+  }
+  if (IsTextType(c.type) || c.type == TAdoType::GUID) {
+    std::string s = text ? *text : ValueToText(v);
+    if (std::holds_alternative<TBlob>(v)) Cannot(c, v, "binární data");
+    if (c.definedSize > 0 && CodePoints(s) > static_cast<size_t>(c.definedSize))
+      throw EDatabaseError(Format("Hodnota \"%s\" je pro sloupec [%s] příliš dlouhá (nejvýše %d znaků)", s.c_str(),
+                                  c.name.c_str(), c.definedSize));
+    return s;
+  }
+  if (IsIntegerType(c.type)) {
+    int64_t i = 0;
+    if (auto p = std::get_if<int64_t>(&v)) {
+      i = *p;
+    } else if (auto d = std::get_if<double>(&v)) {
+      if (!std::isfinite(*d) || std::fabs(*d) > 9.2e18) Cannot(c, v, "mimo rozsah");
+      i = static_cast<int64_t>(std::nearbyint(*d));
+    } else if (auto b = std::get_if<bool>(&v)) {
+      i = *b ? -1 : 0;
+    } else if (text) {
+      auto p2 = ParseInteger(*text);
+      if (!p2) {
+        auto d = ParseNumber(*text);
+        if (!d || std::fabs(*d) > 9.2e18) Cannot(c, v, "není celé číslo");
+        p2 = static_cast<int64_t>(std::nearbyint(*d));
+      }
+      i = *p2;
+    } else {
+      Cannot(c, v, "není celé číslo");
+    }
+    int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+    if (c.type == TAdoType::Integer) lo = INT32_MIN, hi = INT32_MAX;
+    if (c.type == TAdoType::SmallInt) lo = INT16_MIN, hi = INT16_MAX;
+    if (c.type == TAdoType::UnsignedTinyInt) lo = 0, hi = 255;
+    if (c.type == TAdoType::TinyInt) lo = -128, hi = 127;
+    if (i < lo || i > hi) Cannot(c, v, "mimo rozsah");
+    return i;
+  }
+  if (IsNumericType(c.type)) {
+    double d = 0;
+    if (auto p = std::get_if<int64_t>(&v))
+      d = static_cast<double>(*p);
+    else if (auto q = std::get_if<double>(&v))
+      d = *q;
+    else if (auto b = std::get_if<bool>(&v))
+      d = *b ? -1 : 0;
+    else if (text) {
+      auto n = ParseNumber(*text);
+      if (!n) Cannot(c, v, "není číslo");
+      d = *n;
+    } else {
+      Cannot(c, v, "není číslo");
+    }
+    if (!std::isfinite(d)) Cannot(c, v, "není číslo");
+    if (c.type == TAdoType::Single) d = static_cast<float>(d);
+    if (c.type == TAdoType::Numeric && c.precision > 0) {
+      double scale = std::pow(10.0, c.numericScale);
+      d = std::nearbyint(d * scale) / scale;
+      if (std::fabs(d) >= std::pow(10.0, c.precision - c.numericScale)) Cannot(c, v, "příliš mnoho číslic");
+    }
+    return d;
+  }
+  switch (c.type) {
+    case TAdoType::Date:
+    case TAdoType::DBDate: {
+      if (auto p = std::get_if<TDateTime>(&v)) {
+        if (!ValidDate(*p)) Cannot(c, v, "neplatné datum");
+        return v;
+      }
+      if (text) {
+        if (auto d = ParseDate(*text)) return *d;
+      }
+      Cannot(c, v, "není datum");
+    }
+    case TAdoType::Boolean: {
+      if (auto b = std::get_if<bool>(&v)) return *b;
+      if (auto i = std::get_if<int64_t>(&v)) return *i != 0;
+      if (auto d = std::get_if<double>(&v)) return *d != 0;
+      if (text) {
+        std::string f = FoldCase(*text);
+        while (!f.empty() && f.back() == ' ') f.pop_back();
+        if (f == "true" || f == "ano" || f == "t" || f == "y" || f == "yes" || f == "1" || f == "-1") return true;
+        if (f == "false" || f == "ne" || f == "f" || f == "n" || f == "no" || f == "0") return false;
+      }
+      Cannot(c, v, "není logická hodnota");
+    }
+    case TAdoType::LongVarBinary:
+      if (std::holds_alternative<TBlob>(v)) return v;
+      if (text) return TBlob{std::vector<uint8_t>(text->begin(), text->end())};
+      Cannot(c, v, "nejsou binární data");
+    default:
+      return v;
+  }
+}
+
+int CompareValues(const TValue& a, const TValue& b, bool foldText) {
+  auto num = [](const TValue& v, double& out) {
+    if (auto i = std::get_if<int64_t>(&v)) return out = static_cast<double>(*i), true;
+    if (auto d = std::get_if<double>(&v)) return out = *d, true;
+    if (auto b = std::get_if<bool>(&v)) return out = *b ? -1 : 0, true;
+    return false;
+  };
+  auto ia = std::get_if<int64_t>(&a), ib = std::get_if<int64_t>(&b);
+  if (ia && ib) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
+  double da, db;
+  bool na = num(a, da), nb = num(b, db);
+  if (na && nb) return da < db ? -1 : (da > db ? 1 : 0);
+  auto sa = std::get_if<std::string>(&a), sb = std::get_if<std::string>(&b);
+  if (na && sb) {
+    if (auto p = ParseNumber(*sb)) return da < *p ? -1 : (da > *p ? 1 : 0);
+  }
+  if (sa && nb) {
+    if (auto p = ParseNumber(*sa)) return *p < db ? -1 : (*p > db ? 1 : 0);
+  }
+  auto ta = std::get_if<TDateTime>(&a), tb = std::get_if<TDateTime>(&b);
+  if (ta && tb) return *ta < *tb ? -1 : (*tb < *ta ? 1 : 0);
+  if (ta && sb) {
+    if (auto p = ParseDate(*sb)) return *ta < *p ? -1 : (*p < *ta ? 1 : 0);
+  }
+  if (sa && tb) {
+    if (auto p = ParseDate(*sa)) return *p < *tb ? -1 : (*tb < *p ? 1 : 0);
+  }
+  std::string xa = ValueToText(a), xb = ValueToText(b);
+  if (foldText) {
+    xa = FoldCase(xa);
+    xb = FoldCase(xb);
+  }
+  int c = xa.compare(xb);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace paz::db

@@ -1,0 +1,399 @@
+#include "db/Engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "data/Errors.h"
+#include "data/Format.h"
+#include "db/Convert.h"
+
+namespace paz::db {
+
+// ---------------------------------------------------------------- cursor
+
+TCursor::TCursor(std::vector<TColumnDef> columns, std::vector<int64_t> keys, std::unique_ptr<TTableRows> rows,
+                 bool naturalOrder)
+    : columns_(std::move(columns)), keys_(std::move(keys)), rows_(std::move(rows)), natural_(naturalOrder) {}
+
+void TCursor::Read(int64_t pos, std::vector<TValue>& row) { rows_->Read(keys_.at(pos), row); }
+
+void TCursor::Update(int64_t pos, const std::vector<TValue>& row, const std::vector<bool>& touched) {
+  rows_->Update(keys_.at(pos), row, touched);
+}
+
+int64_t TCursor::Insert(const std::vector<TValue>& row, const std::vector<bool>& touched) {
+  int64_t key = rows_->Insert(row, touched);
+  if (!keys_.empty() && key < keys_.back()) natural_ = false;
+  keys_.push_back(key);
+  int64_t pos = Count() - 1;
+  if (mapValid_) posOfKey_[key] = pos;
+  return pos;
+}
+
+void TCursor::Remove(int64_t pos) {
+  rows_->Remove(keys_.at(pos));
+  keys_.erase(keys_.begin() + pos);
+  mapValid_ = false;
+  posOfKey_.clear();
+}
+
+std::optional<int64_t> TCursor::Locate(int column, const TValue& v) {
+  TValue want;
+  try {
+    want = CoerceTo(columns_.at(column), v);
+  } catch (const EDatabaseError&) {
+    return std::nullopt;  // a value the column cannot hold matches no row
+  }
+  if (IsNull(want)) {
+    std::vector<TValue> row;
+    for (int64_t p = 0; p < Count(); ++p) {
+      Read(p, row);
+      if (IsNull(row[column])) return p;
+    }
+    return std::nullopt;
+  }
+  auto found = rows_->Find(column, want, natural_);
+  if (found) {
+    if (!mapValid_) {
+      posOfKey_.clear();
+      posOfKey_.reserve(keys_.size());
+      for (int64_t p = 0; p < Count(); ++p) posOfKey_.emplace(keys_[p], p);
+      mapValid_ = true;
+    }
+    std::optional<int64_t> best;
+    for (int64_t key : *found) {
+      auto it = posOfKey_.find(key);
+      if (it != posOfKey_.end() && (!best || it->second < *best)) best = it->second;
+    }
+    return best;
+  }
+  std::vector<TValue> row;
+  for (int64_t p = 0; p < Count(); ++p) {
+    Read(p, row);
+    if (!IsNull(row[column]) && CompareValues(row[column], want, false) == 0) return p;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- engines
+
+std::string TEngine::RequireTable(const std::string& name) {
+  auto t = FindTable(name);
+  if (!t) throw EDatabaseError(Format("Tabulka [%s] neexistuje", name.c_str()));
+  return *t;
+}
+
+namespace {
+
+std::mutex gRegistryMutex;
+std::map<std::string, std::weak_ptr<TEngine>>& Registry() {
+  static std::map<std::string, std::weak_ptr<TEngine>> r;
+  return r;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  std::error_code ec;
+  auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  return ec ? path : p.string();
+}
+
+}  // namespace
+
+std::shared_ptr<TEngine> AcquireEngine(const TConnectionTarget& target) {
+  std::string path = CanonicalPath(target.path);
+  std::string key = (target.kind == TEngineKind::DBase ? "dbase:" : "sqlite:") + path;
+  std::lock_guard lock(gRegistryMutex);
+  auto& reg = Registry();
+  if (auto it = reg.find(key); it != reg.end()) {
+    if (auto e = it->second.lock()) return e;
+  }
+  std::shared_ptr<TEngine> e =
+      target.kind == TEngineKind::DBase ? OpenDbfEngine(path) : OpenSqliteEngine(path);
+  reg[key] = e;
+  return e;
+}
+
+std::shared_ptr<TEngine> AcquireEngine(const std::string& connectionString) {
+  return AcquireEngine(ParseConnectionString(connectionString));
+}
+
+// ---------------------------------------------------------------- expressions
+
+int FindColumn(const std::vector<TColumnDef>& columns, const std::string& name) {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].name == name) return static_cast<int>(i);
+  std::string f = FoldCase(name);
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (FoldCase(columns[i].name) == f) return static_cast<int>(i);
+  return -1;
+}
+
+int RequireColumn(const std::vector<TColumnDef>& columns, const std::string& name) {
+  int i = FindColumn(columns, name);
+  if (i < 0) throw EDatabaseError(Format("Sloupec [%s] neexistuje", name.c_str()));
+  return i;
+}
+
+void BindExpr(TExpr& e, const std::vector<TColumnDef>& columns) {
+  if (e.kind == TExpr::Kind::Column) e.columnIndex = RequireColumn(columns, e.column);
+  for (auto& a : e.args) BindExpr(a, columns);
+}
+
+namespace {
+
+const TValue& Operand(const TExpr& e, const std::vector<TValue>& row) {
+  return e.kind == TExpr::Kind::Column ? row[e.columnIndex] : e.value;
+}
+
+bool TextOperand(const TExpr& e, const std::vector<TColumnDef>& columns) {
+  if (e.kind == TExpr::Kind::Column) return IsTextType(columns[e.columnIndex].type);
+  return std::holds_alternative<std::string>(e.value);
+}
+
+// Three-valued: -1 unknown (a null took part), 0 false, 1 true.
+int Eval(const TExpr& e, const std::vector<TValue>& row, const std::vector<TColumnDef>& columns) {
+  switch (e.kind) {
+    case TExpr::Kind::And: {
+      int a = Eval(e.args[0], row, columns);
+      if (a == 0) return 0;
+      int b = Eval(e.args[1], row, columns);
+      if (b == 0) return 0;
+      return (a == 1 && b == 1) ? 1 : -1;
+    }
+    case TExpr::Kind::Or: {
+      int a = Eval(e.args[0], row, columns);
+      if (a == 1) return 1;
+      int b = Eval(e.args[1], row, columns);
+      if (b == 1) return 1;
+      return (a == 0 && b == 0) ? 0 : -1;
+    }
+    case TExpr::Kind::Not: {
+      int a = Eval(e.args[0], row, columns);
+      return a < 0 ? -1 : 1 - a;
+    }
+    case TExpr::Kind::IsNull:
+      return IsNull(Operand(e.args[0], row)) ? 1 : 0;
+    case TExpr::Kind::IsNotNull:
+      return IsNull(Operand(e.args[0], row)) ? 0 : 1;
+    case TExpr::Kind::Compare: {
+      const TValue& a = Operand(e.args[0], row);
+      const TValue& b = Operand(e.args[1], row);
+      if (IsNull(a) || IsNull(b)) return -1;
+      bool fold = TextOperand(e.args[0], columns) || TextOperand(e.args[1], columns);
+      int c = CompareValues(a, b, fold);
+      switch (e.op) {
+        case TExpr::Op::Eq: return c == 0;
+        case TExpr::Op::Ne: return c != 0;
+        case TExpr::Op::Lt: return c < 0;
+        case TExpr::Op::Le: return c <= 0;
+        case TExpr::Op::Gt: return c > 0;
+        case TExpr::Op::Ge: return c >= 0;
+      }
+      return 0;
+    }
+    case TExpr::Kind::Column:
+    case TExpr::Kind::Literal: {
+      const TValue& v = Operand(e, row);
+      if (IsNull(v)) return -1;
+      if (auto b = std::get_if<bool>(&v)) return *b;
+      if (auto i = std::get_if<int64_t>(&v)) return *i != 0;
+      if (auto d = std::get_if<double>(&v)) return *d != 0;
+      throw EDatabaseError("Podmínka v příkazu SQL není logický výraz");
+    }
+  }
+  return 0;
+}
+
+std::shared_ptr<TEngine> SourceEngine(TEngine& engine, const TSelectStmt& s) {
+  if (!s.in) return nullptr;
+  TConnectionTarget t;
+  std::string type = FoldCase(s.in->type);
+  while (!type.empty() && (type.back() == ';' || type.back() == ' ')) type.pop_back();
+  if (type.empty()) {
+    t.kind = TEngineKind::Sqlite;
+  } else if (type == "dbase iv" || type == "dbase iii" || type == "dbase 5.0") {
+    t.kind = TEngineKind::DBase;
+  } else {
+    throw EDatabaseError(Format("Databáze typu \"%s\" není na této platformě k dispozici", s.in->type.c_str()));
+  }
+  t.path = s.in->path;
+  while (t.kind == TEngineKind::DBase && t.path.size() > 1 && t.path.back() == '/') t.path.pop_back();
+  if (t.path.empty()) t.path = engine.Path();
+  return AcquireEngine(t);
+}
+
+// Reads every row of a select and converts it to the target columns; nothing
+// is written until every value has been converted.
+std::vector<std::vector<TValue>> ReadConverted(TCursor& cursor, const std::vector<TColumnDef>& target,
+                                               const std::vector<int>& targetIndex, size_t width) {
+  std::vector<std::vector<TValue>> rows;
+  rows.reserve(static_cast<size_t>(cursor.Count()));
+  std::vector<TValue> src;
+  for (int64_t p = 0; p < cursor.Count(); ++p) {
+    cursor.Read(p, src);
+    std::vector<TValue> out(width);
+    for (size_t i = 0; i < targetIndex.size(); ++i) out[targetIndex[i]] = CoerceTo(target[targetIndex[i]], src[i]);
+    rows.push_back(std::move(out));
+  }
+  return rows;
+}
+
+int64_t WriteRows(TEngine& engine, const std::string& table, const std::vector<std::vector<TValue>>& rows,
+                  const std::vector<bool>& touched) {
+  auto writer = engine.Rows(table);
+  for (const auto& r : rows) writer->Insert(r, touched);
+  return static_cast<int64_t>(rows.size());
+}
+
+int64_t RunSelectInto(TEngine& engine, const TSelectStmt& s) {
+  auto src = SourceEngine(engine, s);
+  TEngine& source = src ? *src : engine;
+  TSelectStmt plain = s;
+  plain.into.clear();
+  plain.in.reset();
+  if (engine.FindTable(s.into)) throw EDatabaseError(Format("Tabulka [%s] již existuje", s.into.c_str()));
+  auto cursor = source.Query(plain);
+  TTableDef def;
+  def.name = s.into;
+  for (TColumnDef c : cursor->Columns()) {
+    c.autoIncrement = false;
+    c.nullable = true;
+    def.columns.push_back(c);
+  }
+  TTransaction tx(engine);
+  engine.CreateTable(def);
+  auto target = engine.Columns(s.into);
+  std::vector<int> index(target.size());
+  for (size_t i = 0; i < index.size(); ++i) index[i] = static_cast<int>(i);
+  auto rows = ReadConverted(*cursor, target, index, target.size());
+  int64_t n = WriteRows(engine, s.into, rows, std::vector<bool>(target.size(), true));
+  tx.Commit();
+  return n;
+}
+
+int64_t RunInsert(TEngine& engine, const TInsertStmt& s) {
+  std::string table = engine.RequireTable(s.table);
+  auto target = engine.Columns(table);
+  std::vector<int> index;
+  if (s.columns.empty()) {
+    for (size_t i = 0; i < target.size(); ++i) index.push_back(static_cast<int>(i));
+  } else {
+    for (const auto& c : s.columns) {
+      int i = RequireColumn(target, c);
+      if (std::find(index.begin(), index.end(), i) != index.end())
+        throw EDatabaseError(Format("Sloupec [%s] je v příkazu uveden dvakrát", c.c_str()));
+      index.push_back(i);
+    }
+  }
+  std::vector<bool> touched(target.size(), false);
+  for (int i : index) touched[i] = true;
+  std::vector<std::vector<TValue>> rows;
+  if (s.select) {
+    auto src = SourceEngine(engine, *s.select);
+    auto cursor = (src ? *src : engine).Query(*s.select);
+    if (cursor->Columns().size() != index.size())
+      throw EDatabaseError("Počet vybraných sloupců neodpovídá počtu cílových sloupců");
+    rows = ReadConverted(*cursor, target, index, target.size());
+  } else {
+    if (s.values.size() != index.size()) throw EDatabaseError("Počet hodnot neodpovídá počtu sloupců");
+    std::vector<TValue> out(target.size());
+    for (size_t i = 0; i < index.size(); ++i) out[index[i]] = CoerceTo(target[index[i]], s.values[i]);
+    rows.push_back(std::move(out));
+  }
+  TTransaction tx(engine);
+  int64_t n = WriteRows(engine, table, rows, touched);
+  tx.Commit();
+  return n;
+}
+
+}  // namespace
+
+bool EvalWhere(const TExpr& e, const std::vector<TValue>& row, const std::vector<TColumnDef>& columns) {
+  return Eval(e, row, columns) == 1;
+}
+
+int64_t ExecuteStatement(TEngine& engine, const TStatement& statement) {
+  struct TRun {
+    TEngine& e;
+    int64_t operator()(const TSelectStmt& s) {
+      if (!s.into.empty()) return RunSelectInto(e, s);
+      auto src = SourceEngine(e, s);
+      (src ? *src : e).Query(s);
+      return 0;
+    }
+    int64_t operator()(const TInsertStmt& s) { return RunInsert(e, s); }
+    int64_t operator()(const TDeleteStmt& s) {
+      std::string table = e.RequireTable(s.table);
+      TTransaction tx(e);
+      int64_t n = e.DeleteWhere(table, s.where);
+      tx.Commit();
+      return n;
+    }
+    int64_t operator()(const TAlterAddStmt& s) {
+      std::string table = e.RequireTable(s.table);
+      auto cols = e.Columns(table);
+      for (size_t i = 0; i < s.columns.size(); ++i) {
+        if (FindColumn(cols, s.columns[i].name) >= 0)
+          throw EDatabaseError(Format("Sloupec [%s] již v tabulce [%s] existuje", s.columns[i].name.c_str(),
+                                      table.c_str()));
+        for (size_t j = 0; j < i; ++j)
+          if (SameText(s.columns[i].name, s.columns[j].name))
+            throw EDatabaseError(Format("Sloupec [%s] je v příkazu uveden dvakrát", s.columns[i].name.c_str()));
+      }
+      TTransaction tx(e);
+      e.AddColumns(table, s.columns);
+      tx.Commit();
+      return 0;
+    }
+    int64_t operator()(const TAlterDropStmt& s) {
+      std::string table = e.RequireTable(s.table);
+      auto cols = e.Columns(table);
+      for (const auto& c : s.columns) RequireColumn(cols, c);
+      TTransaction tx(e);
+      e.DropColumns(table, s.columns);
+      tx.Commit();
+      return 0;
+    }
+    int64_t operator()(const TCreateTableStmt& s) {
+      if (e.FindTable(s.table.name))
+        throw EDatabaseError(Format("Tabulka [%s] již existuje", s.table.name.c_str()));
+      TTransaction tx(e);
+      e.CreateTable(s.table);
+      tx.Commit();
+      return 0;
+    }
+    int64_t operator()(const TCreateIndexStmt& s) {
+      std::string table = e.RequireTable(s.table);
+      auto cols = e.Columns(table);
+      TIndexDef idx = s.index;
+      for (auto& c : idx.columns) c.name = cols[RequireColumn(cols, c.name)].name;
+      for (const auto& existing : e.Indexes(table))
+        if (SameText(existing.name, idx.name))
+          throw EDatabaseError(
+              Format("Index [%s] již v tabulce [%s] existuje", idx.name.c_str(), table.c_str()));
+      TTransaction tx(e);
+      e.CreateIndex(table, idx);
+      tx.Commit();
+      return 0;
+    }
+    int64_t operator()(const TDropTableStmt& s) {
+      std::string table = e.RequireTable(s.table);
+      TTransaction tx(e);
+      e.DropTable(table);
+      tx.Commit();
+      return 0;
+    }
+    int64_t operator()(const TDropIndexStmt& s) {
+      std::string table = e.RequireTable(s.table);
+      TTransaction tx(e);
+      e.DropIndex(table, s.index);
+      tx.Commit();
+      return 0;
+    }
+  };
+  return std::visit(TRun{engine}, statement);
+}
+
+}  // namespace paz::db
