@@ -1,0 +1,44 @@
+#include "platform/KeyState.h"
+
+#include <array>
+#include <atomic>
+
+namespace paz {
+
+namespace {
+
+// Bit 0: down; bit 1: pressed since the last query.
+std::array<std::atomic<uint8_t>, 256> gKeys{};
+std::atomic<TKeyPollHook> gPollHook{nullptr};
+
+bool Valid(int vk) { return vk >= 0 && vk < 256; }
+
+}  // namespace
+
+int16_t GetAsyncKeyState(int vk) {
+  if (TKeyPollHook hook = gPollHook.load()) hook(vk);
+  if (!Valid(vk)) return 0;
+  const uint8_t state = gKeys[static_cast<size_t>(vk)].fetch_and(uint8_t{1});
+  return static_cast<int16_t>(((state & 1) ? 0x8000 : 0) | ((state & 2) ? 1 : 0));
+}
+
+bool IsKeyDown(int vk) {
+  return Valid(vk) && (gKeys[static_cast<size_t>(vk)].load() & 1) != 0;
+}
+
+void SetKeyDown(int vk, bool down) {
+  if (!Valid(vk)) return;
+  std::atomic<uint8_t>& key = gKeys[static_cast<size_t>(vk)];
+  if (down)
+    key.fetch_or(uint8_t{3});
+  else
+    key.fetch_and(uint8_t{2});
+}
+
+void ReleaseAllKeys() {
+  for (auto& key : gKeys) key.store(0);
+}
+
+void SetKeyPollHook(TKeyPollHook hook) { gPollHook.store(hook); }
+
+}  // namespace paz
