@@ -24,7 +24,7 @@ bool SameText(std::string_view a, std::string_view b) {
 
 std::optional<std::string> OptionalText(const char16_t* text) {
   if (!text) return std::nullopt;
-  return BstrToUtf8(text);
+  return InText(text);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ THostMapView* THostApp::active_view() const {
 HResult THostApp::ExecuteCommand(const char16_t* name, const char16_t* param1,
                                  const char16_t* param2) {
   return Guarded([&] {
-    TCommandRun run{BstrToUtf8(name), OptionalText(param1), OptionalText(param2), kOk};
+    TCommandRun run{InText(name), OptionalText(param1), OptionalText(param2), kOk};
     run.result = RunCommand(run.name, run.param1);
     commandRuns_.push_back(run);
     return run.result;

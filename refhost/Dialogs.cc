@@ -111,7 +111,7 @@ class TFileDialog : public TComObject<IHostFileDialog> {
  private:
   static HResult SetText(std::string& field, const char16_t* text) {
     return Guarded([&] {
-      field = BstrToUtf8(text);
+      field = InText(text);
       return kOk;
     });
   }

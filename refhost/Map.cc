@@ -154,13 +154,13 @@ HResult THostLayerDef::GetNumber(int32_t* out) { return ReturnValue(number_, out
 HResult THostLayerDef::GetName(Bstr* out) { return ReturnText(name, out); }
 HResult THostLayerDef::SetName(const char16_t* text) {
   return Guarded([&] {
-    name = BstrToUtf8(text);
+    name = InText(text);
     return kOk;
   });
 }
 HResult THostLayerDef::GetStyle(const char16_t* kind, ILayerStyle** out) {
   return Guarded([&]() -> HResult {
-    const std::string k = BstrToUtf8(kind);
+    const std::string k = InText(kind);
     if (k != "A" && k != "B" && k != "L") return kInvalidArg;
     return ReturnObject<ILayerStyle>(&Style(k[0]), out);
   });
@@ -203,7 +203,7 @@ HResult THostLegend::GetGroupName(int32_t group, Bstr* out) {
 HResult THostLegend::SetGroupName(int32_t group, const char16_t* name) {
   if (group < 0 || group > kMaxLayerNumber / 100) return kInvalidArg;
   return Guarded([&] {
-    groups[group] = BstrToUtf8(name);
+    groups[group] = InText(name);
     return kOk;
   });
 }

@@ -21,7 +21,7 @@ HResult THostElement::GetKind(Bstr* out) { return ReturnText(kind, out); }
 
 HResult THostElement::SetKind(const char16_t* text) {
   return Guarded([&] {
-    kind = BstrToUtf8(text);
+    kind = InText(text);
     return kOk;
   });
 }

@@ -109,14 +109,14 @@ void THostSettings::Set(const std::string& name, const std::string& value) {
 HResult THostSettings::ReadValue(const char16_t* name, const char16_t* defaultValue,
                                  Bstr* value) {
   return Guarded([&] {
-    const auto stored = Get(BstrToUtf8(name));
-    return ReturnText(stored ? *stored : BstrToUtf8(defaultValue), value);
+    const auto stored = Get(InText(name));
+    return ReturnText(stored ? *stored : InText(defaultValue), value);
   });
 }
 
 HResult THostSettings::WriteValue(const char16_t* name, const char16_t* value) {
   return Guarded([&] {
-    Set(BstrToUtf8(name), BstrToUtf8(value));
+    Set(InText(name), InText(value));
     return kOk;
   });
 }

@@ -403,12 +403,12 @@ HResult THostMapView::GetSnapSymbol(SnapSymbol** out) {
 }
 
 HResult THostMapView::HasTool(const char16_t* name, WordBool* out) {
-  return Guarded([&] { return ReturnValue(ToWordBool(HasToolNamed(BstrToUtf8(name))), out); });
+  return Guarded([&] { return ReturnValue(ToWordBool(HasToolNamed(InText(name))), out); });
 }
 
 HResult THostMapView::RegisterTool(HostHandle module, const char16_t* name, int32_t toolKind) {
   return Guarded([&]() -> HResult {
-    const std::string n = BstrToUtf8(name);
+    const std::string n = InText(name);
     if (n.empty()) return kInvalidArg;
     tools_[Lower(n)] = {n, module, toolKind};
     lastRegistered_ = n;
@@ -420,7 +420,7 @@ HResult THostMapView::RegisterTool(HostHandle module, const char16_t* name, int3
 // in a view where it never ran asks for it.
 HResult THostMapView::UnregisterTool(const char16_t* name) {
   return Guarded([&] {
-    const std::string n = Lower(BstrToUtf8(name));
+    const std::string n = Lower(InText(name));
     tools_.erase(n);
     if (Lower(activeTool_) == n) activeTool_.clear();
     if (Lower(lastRegistered_) == n) lastRegistered_.clear();
@@ -430,7 +430,7 @@ HResult THostMapView::UnregisterTool(const char16_t* name) {
 
 HResult THostMapView::IsToolActive(const char16_t* name, WordBool* out) {
   return Guarded([&] {
-    const std::string n = Lower(BstrToUtf8(name));
+    const std::string n = Lower(InText(name));
     return ReturnValue(ToWordBool(!activeTool_.empty() && Lower(activeTool_) == n), out);
   });
 }

@@ -110,6 +110,13 @@ HResult ReturnValue(T value, T* out) {
   return kOk;
 }
 
+// Reads an in-text argument up to its terminating zero (null reads as
+// empty). A host reads in-texts this way, so that a caller passing a plain
+// zero-terminated literal instead of an allocated Bstr is served correctly.
+inline std::string InText(const char16_t* text) {
+  return text ? Utf16ToUtf8(std::u16string_view(text)) : std::string();
+}
+
 // Runs body and maps an exception to a status: EListError (a bad argument or
 // index) to kInvalidArg, anything else to kFail. Interface
 // implementations wrap work that may throw in it.
