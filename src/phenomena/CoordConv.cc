@@ -68,7 +68,9 @@ TXY TCoordConv::ToHost(double fileX, double fileY) const {
 
 double Round4(double x) {
   double t = x * 10000.0;
-  if (!std::isfinite(t)) return x;
+  // From 2^52 on every double is a whole number: x has no finer digits to
+  // drop, and dividing back could only move it by a unit in the last place.
+  if (!(std::fabs(t) < 4503599627370496.0)) return x;
   double r = std::round(t);  // halves away from zero
   if (std::fabs(t - std::trunc(t)) == 0.5) r = 2.0 * std::round(t / 2.0);
   return r / 10000.0;

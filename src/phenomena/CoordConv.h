@@ -42,7 +42,8 @@ class TCoordConv {
 };
 
 // x brought to the nearest 0.0001: x * 10000 to the nearest integer, halves
-// to even, divided by 10000. Non-finite values pass unchanged.
+// to even, divided by 10000. Non-finite values and values too large to carry
+// four decimals pass unchanged.
 double Round4(double x);
 
 }  // namespace paz
