@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace paz {
@@ -34,5 +35,7 @@ void ShowError(const std::string& text);
 bool AskYesNo(const std::string& text);
 bool ConfirmInterrupt(bool ask);
 void SetBusyCursor(bool on);
+// The system's stop-sign sound (the error beep of the module's checks).
+void ErrorSound();
 
 }  // namespace paz
