@@ -20,4 +20,20 @@ std::string SqlTableName(std::string_view spec, std::string_view table) {
   return FileTitle(real);
 }
 
+std::string SqlText(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string SqlName(std::string_view name) {
+  if (name.find_first_of("[]") != std::string_view::npos)
+    throw EDatabaseError(Format("Neplatný název '%s'", std::string(name).c_str()));
+  return "[" + std::string(name) + "]";
+}
+
 }  // namespace paz

@@ -13,4 +13,12 @@ namespace paz {
 // file does not exist.
 std::string SqlTableName(std::string_view spec, std::string_view table);
 
+// A text value as a Jet SQL literal: in double quotes, a double quote inside
+// doubled, so no value can end the literal and change the statement.
+std::string SqlText(std::string_view value);
+
+// A table or column name in square brackets. Raises EDatabaseError for a name
+// with a bracket, which no escaping can carry inside brackets.
+std::string SqlName(std::string_view name);
+
 }  // namespace paz

@@ -36,5 +36,33 @@ TEST(SqlTableName, DBaseTablesByTheirFileAsSpelledOnDisk) {
   }
 }
 
+TEST(SqlText, QuotesCannotEndTheLiteral) {
+  struct Case {
+    const char* value;
+    const char* literal;
+  };
+  const Case cases[] = {
+      {"A001", "\"A001\""},
+      {"Ab\"1", "\"Ab\"\"1\""},
+      {"\"", "\"\"\"\""},
+      {"", "\"\""},
+      {"it's", "\"it's\""},  // a single quote cannot end a double-quoted literal
+      {"Říční \" or 1=1 --", "\"Říční \"\" or 1=1 --\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(SqlText(c.value), c.literal);
+  }
+}
+
+TEST(SqlName, BracketsAroundAndNoneInside) {
+  EXPECT_EQ(SqlName("_CiselnikJevu"), "[_CiselnikJevu]");
+  EXPECT_EQ(SqlName("Obce L"), "[Obce L]");
+  for (const char* bad : {"a]b", "[x", "x] drop table [y"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(SqlName(bad), EDatabaseError);
+  }
+}
+
 }  // namespace
 }  // namespace paz
