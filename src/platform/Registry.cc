@@ -14,6 +14,14 @@ std::string StripBackslashes(std::string_view path) {
   return std::string(path);
 }
 
+// The store's text form has no way to carry a line break in a key path or a
+// value name; refusing such a name keeps the file readable.
+bool HasControl(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20) return true;
+  return false;
+}
+
 std::string FullPath(THive hive, const std::string& path) {
   return path.empty() ? std::string(HiveName(hive)) : std::string(HiveName(hive)) + "\\" + path;
 }
@@ -48,7 +56,7 @@ bool TRegistry::Open(std::string_view path, bool canCreate, bool readOnly) {
   const std::string full = FullPath(root_, absolute);
   regstore::THiveData hive = regstore::LoadHive(root_);
   if (!absolute.empty() && !hive.KeyExists(full)) {
-    if (!canCreate) return false;
+    if (!canCreate || HasControl(absolute)) return false;
     hive = regstore::UpdateHive(root_, [&](regstore::THiveData& h) { h.CreateKey(full); });
   }
   CloseKey();
@@ -98,7 +106,7 @@ std::string TRegistry::ReadString(std::string_view name) const {
 }
 
 void TRegistry::WriteString(std::string_view name, std::string_view value) {
-  if (!open_ || readOnly_)
+  if (!open_ || readOnly_ || HasControl(name))
     throw ERegistryError(
         Format("Nelze zapsat hodnotu '%s' do registru", std::string(name).c_str()));
   const std::string full = FullPath(root_, path_);

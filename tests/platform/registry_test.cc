@@ -109,6 +109,10 @@ TEST_F(RegistryTest, OpeningAndWritingRules) {
   EXPECT_EQ(reg.ReadString("Missing"), "");
   EXPECT_FALSE(reg.ValueExists("Missing"));
 
+  // Names the store file could not hold are refused, not written broken.
+  EXPECT_THROW(reg.WriteString("a\nb", "y"), ERegistryError);
+  EXPECT_FALSE(reg.OpenKey("Bad\nKey", true));
+
   ASSERT_TRUE(reg.OpenKeyReadOnly(kAliasesKey));
   EXPECT_THROW(reg.WriteString("x", "y"), ERegistryError);
   EXPECT_THROW(reg.DeleteValue("x"), ERegistryError);
