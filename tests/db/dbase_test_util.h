@@ -10,7 +10,70 @@
 #include <sstream>
 #include <string>
 
+#include "data/Errors.h"
+#include "db/dbase/DbfIo.h"
+
 namespace paz::db::test {
+
+// The real file system with a write budget: the write that exceeds it
+// fails, either at once or after putting the first half of its bytes on
+// disk, and every later write fails too (a disk that has gone away).
+class TFaultFileSystem : public TFileSystem {
+ public:
+  explicit TFaultFileSystem(int writesAllowed, bool tornWrite = false)
+      : left_(writesAllowed), torn_(tornWrite) {}
+
+  bool Failed() const { return failed_; }
+
+  std::unique_ptr<TFile> Open(const std::string& path, TOpenMode mode) override {
+    return std::make_unique<TFaultFile>(this, Real().Open(path, mode));
+  }
+  bool Exists(const std::string& path) override { return Real().Exists(path); }
+  void Remove(const std::string& path) override {
+    Spend(nullptr, 0, nullptr, 0);
+    Real().Remove(path);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    Spend(nullptr, 0, nullptr, 0);
+    Real().Rename(from, to);
+  }
+  std::vector<std::string> List(const std::string& dir) override { return Real().List(dir); }
+
+ private:
+  static TFileSystem& Real() { return TFileSystem::Default(); }
+
+  class TFaultFile : public TFile {
+   public:
+    TFaultFile(TFaultFileSystem* fs, std::unique_ptr<TFile> file) : fs_(fs), file_(std::move(file)) {}
+    size_t ReadAt(uint64_t offset, void* data, size_t size) override { return file_->ReadAt(offset, data, size); }
+    void WriteAt(uint64_t offset, const void* data, size_t size) override {
+      fs_->Spend(file_.get(), offset, data, size);
+      file_->WriteAt(offset, data, size);
+    }
+    uint64_t Size() override { return file_->Size(); }
+    void Truncate(uint64_t size) override {
+      fs_->Spend(nullptr, 0, nullptr, 0);
+      file_->Truncate(size);
+    }
+    void Sync() override { file_->Sync(); }
+
+   private:
+    TFaultFileSystem* fs_;
+    std::unique_ptr<TFile> file_;
+  };
+
+  void Spend(TFile* file, uint64_t offset, const void* data, size_t size) {
+    if (failed_ || left_-- <= 0) {
+      if (!failed_ && torn_ && file && size > 1) file->WriteAt(offset, data, size / 2);
+      failed_ = true;
+      throw EDatabaseError("Simulovaná chyba zápisu");
+    }
+  }
+
+  int left_;
+  bool torn_;
+  bool failed_ = false;
+};
 
 class TTempDir {
  public:

@@ -51,7 +51,7 @@ std::string DateText(const TDateTime& d) {
 std::optional<TDateTime> ParseDateText(std::string_view s) {
   TDateTime d;
   bool ok = false;
-  if (s.size() == 8) {
+  if (s.size() == 8 && s.find('.') == std::string_view::npos) {
     ok = Digits(s.substr(0, 4), d.year) && Digits(s.substr(4, 2), d.month) && Digits(s.substr(6, 2), d.day);
   } else if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
     ok = Digits(s.substr(0, 4), d.year) && Digits(s.substr(5, 2), d.month) && Digits(s.substr(8, 2), d.day);
