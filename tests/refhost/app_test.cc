@@ -1,0 +1,365 @@
+#include "refhost/App.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/Errors.h"
+#include "host/Creators.h"
+#include "platform/ComRegistry.h"
+
+namespace paz::refhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("refhost_app_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+};
+
+std::string ReadSetting(IHostSettings* s, const char* name, const char* def) {
+  BstrHolder value;
+  HostCheck(s->ReadValue(BstrHolder::FromUtf8(name).get(), BstrHolder::FromUtf8(def).get(),
+                         value.out()),
+            "IHostSettings.ReadValue");
+  return value.Utf8();
+}
+
+TEST_F(AppTest, SettingsPersistInTheHostsFile) {
+  {
+    auto app = MakeCom<THostApp>(Path("zandor.cfg"), dir_.string());
+    ComPtr<IHostSettings> s;
+    HostCheck(app->GetSettings(s.out()), "IApp.GetSettings");
+    EXPECT_EQ(ReadSetting(s.get(), "LocateZone", "4"), "4");  // default when not stored
+    HostCheck(s->WriteValue(u"LocateZone", u"7"), "WriteValue");
+    HostCheck(s->WriteValue(BstrHolder::FromUtf8("JevyDlg.Directory").get(),
+                            BstrHolder::FromUtf8("/data/Jevy\\2024\nx=ř").get()),
+              "WriteValue");
+  }
+  auto app = MakeCom<THostApp>(Path("zandor.cfg"), dir_.string());
+  ComPtr<IHostSettings> s;
+  HostCheck(app->GetSettings(s.out()), "IApp.GetSettings");
+  EXPECT_EQ(ReadSetting(s.get(), "locatezone", "4"), "7");  // names ignore case
+  EXPECT_EQ(ReadSetting(s.get(), "JevyDlg.Directory", ""), "/data/Jevy\\2024\nx=ř");
+  EXPECT_EQ(s->WriteValue(u"a=b", u"1"), kInvalidArg);
+
+  // A file that cannot be written fails the write and keeps the old value.
+  auto broken = MakeCom<THostSettings>(Path("no/such/dir/zandor.cfg"));
+  EXPECT_EQ(broken->WriteValue(u"LocateZone", u"9"), kFail);
+  EXPECT_EQ(ReadSetting(broken.get(), "LocateZone", "4"), "4");
+}
+
+TEST_F(AppTest, CommandsRunByNameActOnTheActiveView) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  EXPECT_EQ(app->ExecuteCommand(u"Commands.DetectObjCmd", nullptr, nullptr), kFail);  // no window
+
+  auto map = app->NewMap();
+  THostMapWindow& window = app->OpenWindow(map.get());
+  THostMapView& view = window.view();
+  HostCheck(app->ExecuteCommand(u"Commands.DetectObjCmd", u"", u""), "DetectObjCmd");
+  EXPECT_EQ(view.active_tool(), "Commands.DetectObjCmd");
+
+  // The modification tool needs a current object and continues it.
+  EXPECT_EQ(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), kFail);
+  auto line = THostObject::Create('L');
+  line->AddElement("", {{1, 2, 0}});
+  map->AddLayer(3).Insert(line.get());
+  HostCheck(view.SetActualObject(line->AsObj()), "SetActualObject");
+  HostCheck(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), "ModifyObjectCmd");
+  EXPECT_EQ(view.active_tool(), "Modify.ModifyObjectCmd");
+  EXPECT_EQ(app->modified_object(), line.get());
+
+  HostCheck(app->RestoreTool(0), "IApp.RestoreTool");
+  EXPECT_EQ(view.active_tool(), "");
+  EXPECT_EQ(app->ExecuteCommand(u"Commands.NoSuchCmd", nullptr, nullptr), kInvalidArg);
+
+  ASSERT_EQ(app->command_runs().size(), 5u);
+  const TCommandRun& first = app->command_runs()[0];
+  EXPECT_FALSE(first.param1.has_value());  // absent, not empty
+  EXPECT_EQ(first.result, kFail);
+  EXPECT_EQ(app->command_runs()[1].param1, std::optional<std::string>(""));
+  EXPECT_EQ(app->command_runs()[4].name, "Commands.NoSuchCmd");
+}
+
+TEST_F(AppTest, DatabaseViewIsReadFromTheMapSettingsFile) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  auto map = app->NewMap();
+  map->SaveAs(Path("obec.map"));
+  app->OpenWindow(map.get());
+  EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), kFail);  // no file yet
+
+  std::ofstream(Path("obec.ini"))
+      << "[Main]\nReadWrite=1\n[Dbf6]\n1=Jine\n2=PAZ\n[Dbf6_PAZ]\n"
+         "Dbf1=PAZ,Obce_L;Access;/data/obec.mdb\nField1=PAZ.ID\nField2=PAZ.NAZEV\nConnect=PAZ.ID,E,\n";
+  EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", nullptr, nullptr), kInvalidArg);
+  HostCheck(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), "ShowDbCmd");
+  ASSERT_TRUE(app->db_view().has_value());
+  EXPECT_EQ(app->db_view()->table, "PAZ,Obce_L;Access;/data/obec.mdb");
+  EXPECT_EQ(app->db_view()->fields, (std::vector<std::string>{"PAZ.ID", "PAZ.NAZEV"}));
+  EXPECT_EQ(app->db_view()->connect, "PAZ.ID,E,");
+  // A view not listed in "Dbf6" is not shown.
+  EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"Dalsi", nullptr), kFail);
+
+  BstrHolder alias;
+  HostCheck(map->GetAliasFileName(alias.out()), "GetAliasFileName");
+  EXPECT_EQ(alias.Utf8(), Path("obec.ini"));
+  app->aliases().entries.push_back({"Mapy", dir_.string()});
+  HostCheck(map->GetAliasFileName(alias.out()), "GetAliasFileName");
+  EXPECT_EQ(alias.Utf8(), "Mapy:/obec.ini");
+}
+
+TEST_F(AppTest, NewMapsAreNamedAsNeverSavedAndWindowsTrackTheActiveOne) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  ComPtr<IMapWindow> none;
+  HostCheck(app->GetActiveMapWindow(none.out()), "GetActiveMapWindow");
+  EXPECT_FALSE(none);
+
+  auto a = app->NewMap();
+  std::ofstream(fs::path(dir_) / "~BD2.map") << "taken";
+  auto b = app->NewMap();
+  EXPECT_EQ(fs::path(a->file_name()).filename(), "~BD1.map");
+  EXPECT_EQ(fs::path(b->file_name()).filename(), "~BD3.map");  // an existing file is skipped
+  EXPECT_FALSE(b->IsSaved());
+
+  THostMapWindow& wa = app->OpenWindow(a.get());
+  THostMapWindow& wb = app->OpenWindow(b.get());
+  EXPECT_NE(wa.handle(), wb.handle());
+  ComPtr<IMapWindow> active;
+  HostCheck(app->GetActiveMapWindow(active.out()), "GetActiveMapWindow");
+  ComPtr<IQMapView> view;
+  HostCheck(active->GetMapView(view.out()), "GetMapView");
+  ComPtr<IMap> map;
+  HostCheck(view->GetActiveMap(map.out()), "GetActiveMap");
+  EXPECT_TRUE(SameObject(map.get(), b->Identity()));
+  app->CloseWindow(wb);
+  EXPECT_EQ(app->active_window(), &wa);
+
+  HostCheck(app->ShowDetailAt(view.get(), 3, 4), "ShowDetailAt");
+  EXPECT_TRUE(app->detail_shown);
+  EXPECT_EQ(app->detail_x * 10 + app->detail_y, 34);
+  HostCheck(app->HideDetail(), "HideDetail");
+  EXPECT_FALSE(app->detail_shown);
+  EXPECT_EQ(app->ShowDetailAt(nullptr, 0, 0), kPointer);
+}
+
+TEST_F(AppTest, CreatorsGiveHostObjectsThatLiveInTheModel) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  RegisterHostClasses(*app);
+  auto map = app->NewMap();
+  THostLayer& layer = map->AddLayer(512);
+
+  struct Case {
+    ComPtr<Obj> object;
+    char kind;
+  } cases[] = {{ComPtr<Obj>(CoPointObj().get()), 'B'},
+               {ComPtr<Obj>(CoLineObj().get()), 'L'},
+               {ComPtr<Obj>(CoPolygonObj().get()), 'A'}};
+  for (const Case& c : cases) {
+    THostObject* model = THostObject::From(c.object.get());
+    ASSERT_NE(model, nullptr) << c.kind;
+    EXPECT_EQ(model->kind(), c.kind);
+    ComPtr<Elements> elements;
+    ComPtr<Element> element;
+    ComPtr<Points> points;
+    HostCheck(c.object->GetElements(elements.out()), "GetElements");
+    HostCheck(elements->Add(element.out()), "Elements.Add");
+    HostCheck(element->GetPoints(points.out()), "GetPoints");
+    HostCheck(points->Add(10, 20, 0), "Points.Add");
+    int32_t id = 0;
+    HostCheck(map->NewObjectID(0, &id), "NewObjectID");
+    HostCheck(c.object->SetID(id), "SetID");
+    HostCheck(layer.Add(c.object.get()), "LayerObjects.Add");
+    HostCheck(map->AddObject(c.object.get(), kTrue), "IMap.AddObject");
+  }
+  EXPECT_EQ(layer.objects().size(), 3u);
+  EXPECT_EQ(layer.objects()[2]->id(), 3);
+
+  auto collection = CoObjectsCollection();
+  HostCheck(map->CollectLayerObjects(512, collection.get()), "CollectLayerObjects");
+  int32_t n = 0;
+  HostCheck(collection->Count(&n), "Count");
+  EXPECT_EQ(n, 3);
+
+  // The registration ends with its application.
+  app.reset();
+  EXPECT_THROW(CoPointObj(), EHostError);
+}
+
+TEST_F(AppTest, DialogsTakeQueuedAnswersAndCancelWithoutOne) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  RegisterHostClasses(*app);
+  app->answers().open_file.push_back({Path("Sablony/Obce_L.dbf"), ""});
+  app->answers().open_file.push_back({std::nullopt, ""});
+  app->answers().save_file.push_back({Path("pole.txt"), ""});
+
+  auto open = CoOpenFileDialog();
+  HostCheck(open->SetParentWindow(app->main_window()), "SetParentWindow");
+  HostCheck(open->SetTitle(BstrHolder::FromUtf8("Načtení struktury tabulky").get()), "SetTitle");
+  HostCheck(open->SetFilter(u"Tabulky (*.dbf)|*.dbf"), "SetFilter");
+  HostCheck(open->SetInitialDir(u"/data"), "SetInitialDir");
+  HostCheck(open->SetOptions(0x200204), "SetOptions");
+  WordBool ok = 0;
+  HostCheck(open->Execute(&ok), "Execute");
+  EXPECT_TRUE(FromWordBool(ok));
+  BstrHolder text;
+  HostCheck(open->GetFileName(text.out()), "GetFileName");
+  EXPECT_EQ(text.Utf8(), Path("Sablony/Obce_L.dbf"));
+  HostCheck(open->GetTableReference(text.out()), "GetTableReference");
+  EXPECT_EQ(text.Utf8(), "Obce_L;dBase;" + Path("Sablony"));
+  HostCheck(open->Execute(&ok), "Execute");  // the queued cancel
+  EXPECT_FALSE(FromWordBool(ok));
+  HostCheck(CoOpenFileDialog()->Execute(&ok), "Execute");  // nothing queued: cancelled
+  EXPECT_FALSE(FromWordBool(ok));
+
+  auto save = CoSaveFileDialog();
+  HostCheck(save->Execute(&ok), "Execute");
+  EXPECT_TRUE(FromWordBool(ok));
+  HostCheck(save->GetFileName(text.out()), "GetFileName");
+  EXPECT_EQ(text.Utf8(), Path("pole.txt"));
+
+  const auto& runs = app->dialog_runs();
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].dialog, "open");
+  EXPECT_EQ(runs[0].title, "Načtení struktury tabulky");
+  EXPECT_EQ(runs[0].filter, "Tabulky (*.dbf)|*.dbf");
+  EXPECT_EQ(runs[0].initial_dir, "/data");
+  EXPECT_EQ(runs[0].options, 0x200204);
+  EXPECT_EQ(runs[0].parent, app->main_window());
+  EXPECT_TRUE(runs[1].answered && !runs[1].confirmed);
+  EXPECT_FALSE(runs[2].answered);
+  EXPECT_EQ(runs[3].dialog, "save");
+}
+
+TEST_F(AppTest, LegendAndCoordinateDialogs) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  RegisterHostClasses(*app);
+  auto map = app->NewMap();
+  map->legend().AddDef(512);
+  THostMapView& view = app->OpenWindow(map.get()).view();
+
+  app->answers().legend = {512, 999, std::nullopt};
+  auto legend = CoLegendDialog();
+  int32_t layer = 100;
+  WordBool chosen = 0;
+  HostCheck(legend->Execute(0, &view, map.get(), &layer, &chosen), "Legend.Execute");
+  EXPECT_TRUE(FromWordBool(chosen));
+  EXPECT_EQ(layer, 512);
+  // A scripted layer the legend does not define is an error of the script.
+  EXPECT_EQ(legend->Execute(0, &view, map.get(), &layer, &chosen), kInvalidArg);
+  HostCheck(legend->Execute(0, &view, map.get(), &layer, &chosen), "Legend.Execute");
+  EXPECT_FALSE(FromWordBool(chosen));
+  EXPECT_EQ(layer, 512);
+  EXPECT_EQ(app->dialog_runs().front().legend_layer, 100);
+
+  app->answers().coord.push_back(TVertex{10, 20, 3});
+  auto coord = CoInputCoordDialog();
+  HostCheck(coord->SetCoordSystem(1), "SetCoordSystem");
+  HostCheck(coord->SetZMode(1), "SetZMode");
+  HostCheck(coord->SetReferencePoint(5, 6, kFalse, kFalse), "SetReferencePoint");
+  HostCheck(coord->SetValues(0, 5, 6, 0), "SetValues");
+  HostCheck(coord->Execute(&chosen), "Execute");
+  EXPECT_TRUE(FromWordBool(chosen));
+  double x = 0, y = 0, z = 0;
+  HostCheck(coord->GetX(&x), "GetX");
+  HostCheck(coord->GetY(&y), "GetY");
+  HostCheck(coord->GetZ(&z), "GetZ");
+  EXPECT_EQ((std::vector<double>{x, y, z}), (std::vector<double>{10, 20, 3}));
+  const TDialogRun& run = app->dialog_runs().back();
+  EXPECT_EQ(run.coord_system, 1);
+  EXPECT_EQ(run.ref_x + run.ref_y, 11);
+  HostCheck(coord->Execute(&chosen), "Execute");
+  EXPECT_FALSE(FromWordBool(chosen));
+}
+
+// Counts the events the event control hands on and checks their sender.
+class THandler : public TComObject<IQMEventHandler> {
+ public:
+  IUnknown* control = nullptr;
+  std::vector<std::string> log;
+
+  HResult PAZ_STDCALL OnMouseDown(IUnknown* s, IQMapView*, int32_t b, int32_t, int32_t x,
+                                  int32_t y) override {
+    return Note(s, "down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+  }
+  HResult PAZ_STDCALL OnMouseMove(IUnknown* s, IQMapView*, int32_t, int32_t, int32_t) override {
+    return Note(s, "move");
+  }
+  HResult PAZ_STDCALL OnMouseUp(IUnknown* s, IQMapView*, int32_t, int32_t, int32_t,
+                                int32_t) override {
+    return Note(s, "up");
+  }
+  HResult PAZ_STDCALL OnKeyDown(IUnknown* s, IQMapView*, int32_t key, int32_t) override {
+    return key == 0 ? kFail : Note(s, "key " + std::to_string(key));
+  }
+  HResult PAZ_STDCALL OnKeyUp(IUnknown* s, IQMapView*, int32_t, int32_t) override {
+    return Note(s, "keyup");
+  }
+  HResult PAZ_STDCALL OnUpdateCursor(IUnknown* s, IQMapView*, HostHandle* cursor) override {
+    *cursor = 77;
+    return Note(s, "cursor");
+  }
+
+ private:
+  HResult Note(IUnknown* sender, std::string what) {
+    if (!SameObject(sender, control)) return kFail;
+    log.push_back(std::move(what));
+    return kOk;
+  }
+};
+
+TEST_F(AppTest, EventControlCarriesViewEventsToItsHandler) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  RegisterHostClasses(*app);
+  THostMapView& view = app->OpenWindow(app->NewMap().get()).view();
+
+  ComPtr<IQMEventControl> control = CoEventControl();
+  ComPtr<IQMEvent> sink = control.As<IQMEvent>();
+  ASSERT_TRUE(sink);
+  HostCheck(view.AddEventSink(sink.get()), "AddEventSink");
+  HostCheck(view.MouseDown(0, 0, 5, 6), "down");  // no handler yet: dropped
+
+  auto handler = MakeCom<THandler>();
+  handler->control = control.get();
+  HostCheck(control->SetHandler(handler.get()), "SetHandler");
+  HostCheck(view.MouseDown(1, 0, 7, 8), "down");
+  HostCheck(view.MouseMove(0, 7, 9), "move");
+  HostCheck(view.MouseUp(1, 0, 7, 9), "up");
+  HostCheck(view.KeyDown(75, 0), "key");
+  HostCheck(view.KeyUp(75, 0), "keyup");
+  HostHandle cursor = 0;
+  HostCheck(view.UpdateCursor(cursor), "cursor");
+  EXPECT_EQ(cursor, 77u);
+  EXPECT_EQ(view.KeyDown(0, 0), kFail);  // a handler's failure reaches the view
+  EXPECT_EQ(handler->log, (std::vector<std::string>{"down 1 7,8", "move", "up", "key 75", "keyup",
+                                                    "cursor"}));
+
+  ComPtr<IQMEventHandler> current;
+  HostCheck(control->GetHandler(current.out()), "GetHandler");
+  EXPECT_EQ(current.get(), static_cast<IQMEventHandler*>(handler.get()));
+  HostCheck(control->SetHandler(nullptr), "SetHandler");
+  HostCheck(view.KeyDown(75, 0), "key");
+  EXPECT_EQ(handler->log.size(), 6u);
+}
+
+}  // namespace
+}  // namespace paz::refhost
