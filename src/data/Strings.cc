@@ -48,7 +48,10 @@ std::string NextToken(std::string_view text, int& pos, std::string_view delims) 
 std::string TokenAt(std::string_view text, int n) {
   std::string token;
   int pos = 1;
-  for (int i = 0; i < n; ++i) token = NextToken(text, pos);
+  for (int i = 0; i < n; ++i) {
+    if (static_cast<size_t>(pos) > text.size() + 1) return std::string();  // ran out
+    token = NextToken(text, pos);
+  }
   return token;
 }
 
@@ -145,7 +148,7 @@ int StrToIntDef(std::string_view text, int def) {
   const std::string s = Trim(text);
   std::string_view digits = s;
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  if (digits.empty() || digits[0] == '+') return def;
+  if (digits.empty() || digits[0] == '+' || (s[0] == '+' && digits[0] == '-')) return def;
   int value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size()) return def;

@@ -55,7 +55,7 @@ TEST(TokenAt, CountsEmptyElements) {
   const Case cases[] = {
       {"a;;b", 3, "b"},   {"a;;b", 2, ""},         {" Access ; C:/x", 1, "Access"},
       {"a;b", 5, ""},     {"a;b", 0, ""},          {"x,y;z", 2, "y"},
-      {"Access", 1, "Access"},
+      {"Access", 1, "Access"},  {"a;b;", 3, ""},          {"a;b", 2000000000, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" #" << c.n);
@@ -172,7 +172,8 @@ TEST(StrToIntDef, Table) {
     int expected;
   };
   const Case cases[] = {{"100", 100}, {" -3 ", -3}, {"+4", 4},   {"", 0},
-                        {"1x", 0},    {"99999999999", 0},      {"++4", 0}};
+                        {"1x", 0},    {"99999999999", 0},      {"++4", 0},
+                        {"+-4", 0},   {"-2147483648", -2147483647 - 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StrToIntDef(c.text, 0), c.expected);
