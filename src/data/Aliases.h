@@ -22,12 +22,12 @@ inline constexpr std::string_view kDatabasePassword = "vostrakelmin";
 
 enum class TDatabaseKind { dkAccess, dkExcel, dkDBase, dkParadox, dkFirebird, dkOdbc, dkOther };
 
-// By the first element of the spec, letter case ignored: "Access", "Excel…",
-// "dBase…", "Paradox…", "Firebird", "ODBC", else dkOther.
+// By the first element of the connection spec, letter case ignored:
+// "Access", "Excel…", "dBase…", "Paradox…", "Firebird", "ODBC", else dkOther.
 TDatabaseKind DatabaseKindOf(std::string_view spec);
-// The text after the first ";" (all of the spec without one) for the kinds with
-// a file or directory or connection-string data source; empty for dkOdbc and
-// dkOther.
+// The text after the first ";" (all of the connection spec without one) for
+// the kinds with a file, directory or connection-string data source; empty
+// for dkOdbc and dkOther.
 std::string DataSourceOf(std::string_view spec);
 std::string ConnectionStringOf(std::string_view spec);
 
