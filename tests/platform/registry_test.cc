@@ -178,6 +178,46 @@ TEST_F(RegistryTest, HandEditedStoreKeepsOtherTypesAndLines) {
   EXPECT_EQ(again.ReadString("New"), "n");
 }
 
+// Lines a hand edit may leave behind are neither values nor lost.
+TEST_F(RegistryTest, MalformedLinesAreKeptNotRead) {
+  const char* lines[] = {
+      "\"unterminated=\"x\"",
+      "\"a\"=\"unterminated",
+      "\"a\"=\"x\" trailing",
+      "\"a\" \"b\"",
+      "@",
+      "\"a\"=",
+      "\"a\"=word:1",
+      "[",
+      "Name=\"no quotes around the name\"",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const std::string text = std::string("[HKEY_CURRENT_USER\\K]\n") + line + "\n\"ok\"=\"1\"\n";
+    const regstore::THiveData hive = regstore::THiveData::Parse(text);
+    ASSERT_EQ(hive.keys.size(), 1u);
+    const auto& entries = hive.keys[0].entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_FALSE(entries[0].isValue);
+    EXPECT_EQ(entries[1].name, "ok");
+    EXPECT_NE(hive.Serialize().find(std::string("\n") + line + "\n"), std::string::npos);
+  }
+  // A continuation at the very end of the file ends with the file.
+  const regstore::THiveData hive =
+      regstore::THiveData::Parse("[HKEY_CURRENT_USER\\K]\n\"b\"=hex:01,\\");
+  ASSERT_EQ(hive.keys.size(), 1u);
+  ASSERT_EQ(hive.keys[0].entries.size(), 1u);
+  EXPECT_EQ(hive.keys[0].entries[0].data, "hex:01,\\");
+}
+
+TEST_F(RegistryTest, StoreThatCannotBeWrittenRaises) {
+  WriteFile(dir_ / "notadir", "");
+  ::setenv("PAZ_REGISTRY_DIR", (dir_ / "notadir").c_str(), 1);
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKey("\\Software", false));
+  EXPECT_THROW(reg.OpenKey("\\Software", true), ERegistryError);
+}
+
 TEST_F(RegistryTest, ReadsUtf16ExportWithByteOrderMark) {
   const std::u16string text =
       u"Windows Registry Editor Version 5.00\r\n\r\n"
