@@ -33,3 +33,31 @@ TEST(Codepage, Utf16RoundTrip) {
 
 }  // namespace
 }  // namespace paz
+
+#include <iconv.h>
+
+namespace paz {
+namespace {
+
+// Every byte against the C library's own code page 1250 table.
+TEST(Codepage, EveryByteAgreesWithTheSystemTable) {
+  iconv_t cd = iconv_open("UTF-8", "CP1250");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP1250 in iconv";
+  for (int b = 1; b < 256; ++b) {
+    char in[1] = {static_cast<char>(b)};
+    char out[8] = {};
+    char* inp = in;
+    char* outp = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) continue;  // undefined
+    const std::string expected(out, sizeof out - outLeft);
+    SCOPED_TRACE(b);
+    EXPECT_EQ(Cp1250ToUtf8(std::string(1, static_cast<char>(b))), expected);
+    EXPECT_EQ(Utf8ToCp1250(expected), std::string(1, static_cast<char>(b)));
+  }
+  iconv_close(cd);
+}
+
+}  // namespace
+}  // namespace paz
