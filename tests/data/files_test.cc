@@ -95,6 +95,22 @@ TEST(RenameFileOver, ReplacesTargetAndRefusesReadOnlyOne) {
             "Nelze přejmenovat soubor '" + dir / "none.dbf" + "' na '" + dir / "y.dbf" + "'");
 }
 
+TEST(RenameFileOver, AcrossFileSystems) {
+  TTestDir dir;
+  struct stat here {}, shm {};
+  if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+      here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at hand";
+  std::string other = "/dev/shm/paz-rename-XXXXXX";
+  ASSERT_NE(::mkdtemp(other.data()), nullptr);
+  WriteFile(dir / "a.dbf", "moved");
+  WriteFile(other + "/b.dbf", "old");
+  RenameFileOver(dir / "a.dbf", other + "/b.dbf");
+  EXPECT_EQ(ReadFile(other + "/b.dbf"), "moved");
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.dbf"));
+  std::filesystem::remove_all(other);
+}
+
 TEST(RenameFileOver, LetterCaseOnlyChange) {
   TTestDir dir;
   WriteFile(dir / "obce.dbf", "data");
