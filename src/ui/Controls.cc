@@ -48,7 +48,9 @@ int TFont::Size() const { return -MulDiv(Height, 72, PixelsPerInch); }
 void TFont::SetSize(int points) { Height = -MulDiv(points, PixelsPerInch, 72); }
 
 int TCanvas::TextHeight(std::string_view) const {
-  int h = std::abs(Font.Height);
+  // A positive height is the cell height itself, as in the platform's fonts.
+  if (Font.Height > 0) return Font.Height;
+  int h = -Font.Height;
   return (h * 6 + 2) / 5;
 }
 

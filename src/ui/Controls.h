@@ -99,9 +99,10 @@ struct TFont {
 };
 
 // Text metrics of a font. Without a native backend the toolkit measures with
-// a fixed model: a line is |Height| * 6 / 5 pixels high (rounded), the
-// average character |Height| / 2 pixels wide. Tahoma 8 pt at 96 pixels per
-// inch so measures 13 pixels, as on the platform.
+// a fixed model: a line is -Height * 6 / 5 pixels high (rounded) for a
+// character height, Height itself for a positive (cell) height; the average
+// character is |Height| / 2 pixels wide. Tahoma 8 pt at 96 pixels per inch
+// so measures 13 pixels, as on the platform.
 class TCanvas {
  public:
   TFont Font;

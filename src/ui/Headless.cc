@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/Format.h"
+#include "platform/KeyState.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
@@ -84,7 +85,10 @@ std::string FormatRecord(const TUiRecord& r) {
 
 THeadlessBackend::THeadlessBackend() : cursor_(crDefault) {}
 
-THeadlessBackend::~THeadlessBackend() = default;
+THeadlessBackend::~THeadlessBackend() {
+  // Keys this user pressed go up with it, so the next test starts clean.
+  for (uint16_t key : pressed_) paz::SetKeyDown(key, false);
+}
 
 TUiHandler& THeadlessBackend::AddHandler(TUiHandler handler) {
   handlers_.push_back(std::move(handler));
@@ -158,12 +162,13 @@ void THeadlessBackend::DuringRun(std::function<void()> action, int atCall) {
 }
 
 void THeadlessBackend::SetKeyDown(uint16_t virtualKey, bool down) {
-  keys_[virtualKey] = down;
+  if (down) pressed_.insert(virtualKey);
+  paz::SetKeyDown(virtualKey, down);
   keyQueries_.erase(virtualKey);
 }
 
 void THeadlessBackend::PressKeyAtQuery(uint16_t virtualKey, int query) {
-  keys_[virtualKey] = false;
+  paz::SetKeyDown(virtualKey, false);
   keyQueries_[virtualKey] = std::max(query, 1);
 }
 
@@ -332,17 +337,15 @@ void THeadlessBackend::Beep(TBeepKind kind) {
 bool THeadlessBackend::KeyDown(uint16_t virtualKey) {
   auto q = keyQueries_.find(virtualKey);
   if (q != keyQueries_.end() && --q->second <= 0) {
-    keys_[virtualKey] = true;
     keyQueries_.erase(q);
+    SetKeyDown(virtualKey, true);
   }
-  auto k = keys_.find(virtualKey);
-  return k != keys_.end() && k->second;
+  return paz::IsKeyDown(virtualKey);
 }
 
 void THeadlessBackend::WaitKeyReleased(uint16_t virtualKey) {
-  // The scripted user lets go at once; a key whose press is still to come
-  // counts as up now.
-  keys_[virtualKey] = false;
+  // The scripted user lets go at once.
+  paz::SetKeyDown(virtualKey, false);
 }
 
 void THeadlessBackend::ProcessMessages() {

@@ -20,6 +20,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ class THeadlessBackend : public TUiBackend {
   void DuringRun(std::function<void()> action, int atCall = 1);
   bool StrictOrder = false;
 
-  // Keyboard.
+  // Keyboard: the process's asynchronous key state (platform/KeyState.h).
   void SetKeyDown(uint16_t virtualKey, bool down);
   // The key reads down from the `query`-th query of its state on (1: the
   // next one), until the user releases it.
@@ -145,7 +146,7 @@ class THeadlessBackend : public TUiBackend {
   std::deque<TUiHandler> handlers_;  // stable references while handlers are added
   std::vector<TRunAction> runActions_;
   std::vector<TUiRecord> records_;
-  std::map<uint16_t, bool> keys_;
+  std::set<uint16_t> pressed_;
   std::map<uint16_t, int> keyQueries_;  // queries left until the key reads down
   std::function<void(const std::string&)> sink_;
   TCursor cursor_;
