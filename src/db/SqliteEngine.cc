@@ -728,9 +728,12 @@ std::string TSqliteEngine::WhereSql(const TExpr& e, const std::vector<TColumnDef
   };
   switch (e.kind) {
     case TExpr::Kind::And:
-      return "(" + WhereSql(e.args[0], cols, binds) + " AND " + WhereSql(e.args[1], cols, binds) + ")";
-    case TExpr::Kind::Or:
-      return "(" + WhereSql(e.args[0], cols, binds) + " OR " + WhereSql(e.args[1], cols, binds) + ")";
+    case TExpr::Kind::Or: {
+      // binds follow the text: build left before right
+      std::string left = WhereSql(e.args[0], cols, binds);
+      std::string right = WhereSql(e.args[1], cols, binds);
+      return "(" + left + (e.kind == TExpr::Kind::And ? " AND " : " OR ") + right + ")";
+    }
     case TExpr::Kind::Not:
       return "(NOT " + WhereSql(e.args[0], cols, binds) + ")";
     case TExpr::Kind::IsNull:

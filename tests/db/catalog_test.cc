@@ -1,0 +1,221 @@
+// The catalogue: new databases, tables with every column type of the
+// structure editor, indexes with their flags, rename and delete.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/Errors.h"
+#include "db/Catalog.h"
+#include "db/DataSet.h"
+#include "sql_test_util.h"
+
+namespace paz::db::test {
+namespace {
+
+TColumnDef Col(const char* name, TAdoType type, int size = 0, int precision = 0, int scale = 0) {
+  TColumnDef c;
+  c.name = name;
+  c.type = type;
+  c.definedSize = size;
+  c.precision = precision;
+  c.numericScale = scale;
+  return c;
+}
+
+TEST(CatalogTest, EveryStructureEditorTypeComesBackFromAMapDatabase) {
+  TSqlTempDir dir;
+  std::string path = dir.File("mapa.mdb");
+  TCatalog cat;
+  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  TTableDef t;
+  t.name = "Vše";
+  TColumnDef autoinc = Col("Cislo", TAdoType::Integer);
+  autoinc.autoIncrement = true;
+  autoinc.nullable = false;
+  TColumnDef yesNo = Col("Plati", TAdoType::Boolean);
+  yesNo.nullable = false;
+  t.columns = {
+      Col("Delka", TAdoType::Double),          Col("Nazev obce", TAdoType::VarWChar, 50),
+      Col("Popis", TAdoType::LongVarWChar),    Col("Foto", TAdoType::LongVarBinary),
+      Col("Datum", TAdoType::Date),            yesNo,
+      autoinc,                                 Col("OLE_Obr", TAdoType::LongVarBinary),
+      Col("Maly", TAdoType::UnsignedTinyInt),  Col("Kratky", TAdoType::SmallInt),
+      Col("Dlouhy", TAdoType::Integer),        Col("Desetinny", TAdoType::Numeric, 0, 12, 0),
+      Col("Jednoduchy", TAdoType::Single),     Col("Guid", TAdoType::GUID),
+  };
+  TIndexDef primary{"PK", {{"Cislo", false}}, true, true, false};
+  TIndexDef byName{"Jmeno", {{"Nazev obce", false}, {"Datum", true}}, false, true, true};
+  TIndexDef plain{"ID", {{"Dlouhy", false}}, false, false, true};
+  t.indexes = {primary, byName, plain};
+  cat.CreateTable(t);
+
+  TCatalog again(AccessConnection(path));
+  EXPECT_EQ(again.Columns("vše"), t.columns);
+  EXPECT_EQ(again.Indexes("Vše"), t.indexes);
+  std::vector<std::string> list{"před"};
+  ListTables(again, list);
+  EXPECT_EQ(list, (std::vector<std::string>{"před", "Vše"}));
+}
+
+TEST(CatalogTest, RowsOfEveryTypeRoundTripThroughADataset) {
+  TSqlTempDir dir;
+  std::string path = dir.File("mapa.mdb");
+  TCatalog cat;
+  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  ExecuteSql(AccessConnection(path),
+             "create table [T] (A counter, B text(10), C memo, D datetime, E bit, F byte, G smallint, "
+             "H numeric(8,2), I single, J double, K longbinary, L guid)");
+  std::string cs = AccessConnection(path);
+  {
+    TDataSet ds;
+    ds.SetConnectionString(cs);
+    ds.SetCommandText("select * from [T]");
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("B").SetAsString("Žluťoučký");
+    ds.FieldByName("C").SetAsString(std::string(5000, 'x'));
+    ds.FieldByName("D").SetAsString("1.2.2024 13:05:09");
+    ds.FieldByName("E").SetAsBoolean(true);
+    ds.FieldByName("F").SetAsInteger(255);
+    ds.FieldByName("G").SetAsInteger(-32768);
+    ds.FieldByName("H").SetAsString("123456,786");
+    ds.FieldByName("I").SetAsFloat(0.5);
+    ds.FieldByName("J").SetAsFloat(1e300);
+    ds.FieldByName("K").SetValue(TBlob{{0, 1, 2, 255}});
+    ds.FieldByName("L").SetAsString("{12345678-1234-1234-1234-123456789ABC}");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("A").AsInteger(), 1);  // numbered on post
+    ds.Append();
+    EXPECT_THROW(ds.FieldByName("F").SetAsInteger(256), EDatabaseError);
+    EXPECT_THROW(ds.FieldByName("G").SetAsInteger(40000), EDatabaseError);
+    EXPECT_THROW(ds.FieldByName("H").SetAsString("1234567"), EDatabaseError);
+    ds.Cancel();
+  }
+  EXPECT_EQ(Rows(cs, "select A,B,D,E,F,G,H,I,J,L from [T]"),
+            "1|Žluťoučký|1.2.2024 13:05:09|True|255|-32768|123456.79|0.5|1e+300|"
+            "{12345678-1234-1234-1234-123456789ABC}");
+  TDataSet ds;
+  ds.SetConnectionString(cs);
+  ds.SetCommandText("select [C], [K] from [T]");
+  ds.Open();
+  EXPECT_EQ(ds.Fields(0).AsString().size(), 5000u);
+  EXPECT_EQ(ds.Fields(1).Value(), TValue(TBlob{{0, 1, 2, 255}}));
+}
+
+TEST(CatalogTest, RenameAndDeleteKeepIndexesWithTheirTable) {
+  TSqlTempDir dir;
+  std::string path = dir.File("mapa.mdb");
+  TCatalog cat;
+  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  std::string cs = AccessConnection(path);
+  ExecuteSql(cs, "create table [gtmptabl] (ID Integer, KOD text(4))");
+  ExecuteSql(cs, "create index ID on [gtmptabl] (ID)");
+  ExecuteSql(cs, "create table [Obce] (ID Integer)");
+  cat.DeleteTable("Obce");
+  cat.RenameTable("gtmptabl", "Obce");
+  EXPECT_EQ(cat.Tables(), std::vector<std::string>{"Obce"});
+  ASSERT_EQ(cat.Indexes("Obce").size(), 1u);
+  EXPECT_EQ(cat.Indexes("Obce")[0].name, "ID");
+  cat.RenameTable("Obce", "OBCE");  // only the letter case changes
+  EXPECT_EQ(cat.Tables(), std::vector<std::string>{"OBCE"});
+  EXPECT_THROW(cat.DeleteTable("gtmptabl"), EDatabaseError);
+  EXPECT_THROW(cat.RenameTable("Nic", "X"), EDatabaseError);
+  ExecuteSql(cs, "create table [Jina] (A Integer)");
+  EXPECT_THROW(cat.RenameTable("Jina", "obce"), EDatabaseError);
+}
+
+TEST(CatalogTest, IndexFlagsAreEnforced) {
+  TSqlTempDir dir;
+  std::string path = dir.File("mapa.mdb");
+  TCatalog cat;
+  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  std::string cs = AccessConnection(path);
+  TTableDef t{"T", {Col("A", TAdoType::Integer), Col("B", TAdoType::Integer)}, {}};
+  t.indexes.push_back({"PK", {{"A", false}}, true, true, false});
+  cat.CreateTable(t);
+  ExecuteSql(cs, "insert into [T] (A, B) values (1, 1)");
+  EXPECT_THROW(ExecuteSql(cs, "insert into [T] (A, B) values (1, 2)"), EDatabaseError);  // unique
+  EXPECT_THROW(ExecuteSql(cs, "insert into [T] (B) values (3)"), EDatabaseError);        // no null key
+  ExecuteSql(cs, "insert into [T] (A, B) values (2, 1)");
+  EXPECT_THROW(ExecuteSql(cs, "create unique index U on [T] (B)"), EDatabaseError);  // repeats
+  EXPECT_EQ(cat.Indexes("T").size(), 1u);
+  EXPECT_EQ(Rows(cs, "select A from [T]"), "1;2");
+}
+
+TEST(CatalogTest, DBaseDirectoryListsTablesAndMapsTypes) {
+  TSqlTempDir dir;
+  TCatalog cat(DBaseConnection(dir.Path()));
+  TTableDef t{"Obce",
+              {Col("ID", TAdoType::Integer), Col("NAZEV", TAdoType::VarWChar, 40), Col("POZN", TAdoType::LongVarWChar),
+               Col("DATUM", TAdoType::Date), Col("PLATI", TAdoType::Boolean), Col("PLOCHA", TAdoType::Double),
+               Col("POCET", TAdoType::Numeric, 0, 8, 0)},
+              {{"ID", {{"ID", false}}, false, false, true}}};
+  cat.CreateTable(t);
+  EXPECT_EQ(cat.Tables(), std::vector<std::string>{"Obce"});
+  auto cols = cat.Columns("obce");
+  ASSERT_EQ(cols.size(), 7u);
+  EXPECT_EQ(cols[0].type, TAdoType::Integer);
+  EXPECT_EQ(cols[1].definedSize, 40);
+  EXPECT_EQ(cols[2].type, TAdoType::LongVarWChar);
+  EXPECT_EQ(cols[3].type, TAdoType::Date);
+  EXPECT_EQ(cols[4].type, TAdoType::Boolean);
+  EXPECT_EQ(cols[5].type, TAdoType::Double);
+  EXPECT_EQ(cols[6].type, TAdoType::Numeric);
+  EXPECT_EQ(cols[6].precision, 8);
+  EXPECT_EQ(cat.Indexes("Obce")[0].columns[0].name, "ID");
+  TTableDef bad{"Spatna", {Col("FOTO", TAdoType::LongVarBinary)}, {}};
+  EXPECT_THROW(cat.CreateTable(bad), EDatabaseError);
+  TTableDef wide{"Siroka", {Col("TEXT", TAdoType::VarWChar, 300)}, {}};
+  EXPECT_THROW(cat.CreateTable(wide), EDatabaseError);
+  EXPECT_EQ(cat.Tables(), std::vector<std::string>{"Obce"});
+  cat.RenameTable("Obce", "Mesta");
+  EXPECT_TRUE(std::filesystem::exists(dir.File("Mesta.dbf")));
+  cat.DeleteTable("Mesta");
+  EXPECT_TRUE(cat.Tables().empty());
+}
+
+TEST(CatalogTest, CreateRefusesAnExistingFileAndNonFileTargets) {
+  TSqlTempDir dir;
+  std::string path = dir.File("mapa.mdb");
+  TCatalog cat;
+  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  TCatalog other;
+  EXPECT_THROW(other.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path), EDatabaseError);
+  EXPECT_THROW(other.Create(DBaseConnection(dir.Path())), EDatabaseError);
+  EXPECT_THROW(other.Tables(), EDatabaseError);  // not attached
+}
+
+TEST(CatalogTest, SqlTableNameAddressesDBaseTablesByFileTitle) {
+  TSqlTempDir dir;
+  ExecuteSql(DBaseConnection(dir.Path()), "create table [Vodni_toky_L] (ID Integer)");
+  EXPECT_EQ(SqlTableName("dBase;" + dir.Path(), "vodni_toky_l"), "Vodni_toky_L");
+  EXPECT_EQ(SqlTableName("DBASE IV;" + dir.Path() + "/", "Vodni_toky_L"), "Vodni_toky_L");
+  EXPECT_EQ(SqlTableName("Access;" + dir.File("x.mdb"), "Obce_L"), "Obce_L");
+  EXPECT_THROW(SqlTableName("dBase;" + dir.Path(), "Chybi"), EDatabaseError);
+}
+
+TEST(CatalogTest, NoSidecarRemainsOnceClosed) {
+  TSqlTempDir dir;
+  std::string path = dir.File("mapa.mdb");
+  {
+    TCatalog cat;
+    cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    std::string cs = AccessConnection(path);
+    ExecuteSql(cs, "create table [T] (A Integer)");
+    TDataSet ds;
+    ds.SetConnectionString(cs);
+    ds.SetCommandText("select * from [T]");
+    ds.Open();
+    TBulkRun bulk(cs);
+    for (int i = 0; i < 100; ++i) {
+      ds.Append();
+      ds.Fields(0).SetAsInteger(i);
+      ds.Post();
+    }
+    bulk.Commit();
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"mapa.mdb"});
+}
+
+}  // namespace
+}  // namespace paz::db::test
