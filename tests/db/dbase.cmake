@@ -11,3 +11,5 @@ if(NOT TARGET paz_dbase_engine)
 endif()
 
 paz_test(dbase_file_test SOURCES dbase_file_test.cc DEPS paz_dbase_engine)
+paz_test(dbase_malformed_test SOURCES dbase_malformed_test.cc DEPS paz_dbase_engine)
+paz_test(dbase_durability_test SOURCES dbase_durability_test.cc DEPS paz_dbase_engine)
