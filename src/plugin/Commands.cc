@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "data/Aliases.h"
 #include "data/Format.h"
+#include "platform/Shell.h"
 
 namespace paz {
 
@@ -17,6 +19,7 @@ constexpr const char* kExportCaption = "PAZ|Export...";
 constexpr const char* kImportCaption = "PAZ|Import...";
 constexpr const char* kDeleteCaption = "PAZ|Správce jevů...";
 constexpr const char* kToolbar = "PAZ";
+constexpr const char* kHelpPage = "Modules/PAZ.htm";
 
 // A command whose working body arrives with its dialog says so plainly
 // instead of pretending to have run.
@@ -37,7 +40,14 @@ void DescribeButton(TCommandInfo& info, uint32_t flags, const char* menuPath, co
 
 }  // namespace
 
-bool TJevyHelpCmd::Execute(IQMapView*) { RaiseNotAvailable(kHelpCaption); }
+bool TJevyHelpCmd::Execute(IQMapView*) {
+  std::string page = HostDataDir;
+  if (page.empty() || page.back() != '/') page += '/';
+  page += kHelpPage;
+  // What the opener makes of a missing page is its own affair.
+  ShellOpen(page);
+  return true;
+}
 
 bool TJevyHelpCmd::Describe(TCommandInfo& info) {
   info.SetMenuPath(kHelpCaption);

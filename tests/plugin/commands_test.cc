@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <array>
 #include <cstring>
 #include <string>
 
+#include "data/Aliases.h"
+#include "platform/Shell.h"
 #include "plugin/Protocol.h"
 
 namespace paz {
@@ -125,6 +129,34 @@ TEST_F(CommandsTest, ExecutingASeparatorOrAnUnfinishedCommandFailsClearly) {
   }
   char args[] = "a,b";
   EXPECT_THROW(DispatchMessage(cmds, 5, pmExecuteWithArguments, nullptr, args), EAbstractError);
+}
+
+TEST_F(CommandsTest, HelpOpensThePageBelowTheHostDataDirectory) {
+  // Only recorded, never handed to a desktop opener, during tests.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const std::string saved = HostDataDir;
+  const std::string longDir = "/" + std::string(300, 'd') + "/";
+  struct Case {
+    std::string dataDir;
+    std::string page;
+  } cases[] = {
+      {"/srv/zandor/", "/srv/zandor/Modules/PAZ.htm"},
+      {"/srv/zandor", "/srv/zandor/Modules/PAZ.htm"},
+      {"", "/Modules/PAZ.htm"},
+      // No fixed-size buffer: a long directory is kept whole.
+      {longDir, longDir + "Modules/PAZ.htm"},
+  };
+  for (const Case& c : cases) {
+    HostDataDir = c.dataDir;
+    ClearShellRequests();
+    EXPECT_EQ(DispatchMessage(cmds, 0, pmExecute, nullptr, nullptr), 1);
+    const std::vector<TShellRequest> requests = ShellRequests();
+    ASSERT_EQ(requests.size(), 1u) << c.dataDir;
+    EXPECT_EQ(requests[0].path, c.page);
+  }
+  HostDataDir = saved;
+  ClearShellRequests();
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ struct TRun {
   int status = -1;
 };
 
-TRun Run(const std::string& command) {
+TRun RunTool(const std::string& command) {
   TRun run;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return run;
@@ -29,7 +29,7 @@ const std::string kTool = std::string(PAZ_BINARY_DIR) + "/tools/gmmenu";
 
 TEST(Gmmenu, PrintsTheModulesMenuAndToolbar) {
   // Errors the module shows go to a log of their own, not into this output.
-  const TRun run = Run("PAZ_UI_LOG=/dev/null " + kTool + " " + PAZ_BINARY_DIR + "/PAZ.gm");
+  const TRun run = RunTool("PAZ_UI_LOG=/dev/null " + kTool + " " + PAZ_BINARY_DIR + "/PAZ.gm");
   ASSERT_EQ(run.status, 0) << run.out;
   const char* expected[] = {
       ": 9 commands",
@@ -43,14 +43,14 @@ TEST(Gmmenu, PrintsTheModulesMenuAndToolbar) {
 }
 
 TEST(Gmmenu, RefusesWhatIsNoModule) {
-  const TRun missing = Run(kTool + " /nonexistent/PAZ.gm");
+  const TRun missing = RunTool(kTool + " /nonexistent/PAZ.gm");
   EXPECT_EQ(missing.status, 1) << missing.out;
   EXPECT_NE(missing.out.find("cannot load"), std::string::npos) << missing.out;
   // A shared library without the exports.
-  const TRun foreign = Run(kTool + " " + PAZ_BINARY_DIR + "/libpazcom.so");
+  const TRun foreign = RunTool(kTool + " " + PAZ_BINARY_DIR + "/libpazcom.so");
   EXPECT_EQ(foreign.status, 1) << foreign.out;
   EXPECT_NE(foreign.out.find("export InitializePlugin is missing"), std::string::npos) << foreign.out;
-  const TRun usage = Run(kTool);
+  const TRun usage = RunTool(kTool);
   EXPECT_EQ(usage.status, 2) << usage.out;
 }
 

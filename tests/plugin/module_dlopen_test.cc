@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/Com.h"
 #include "plugin/CommandInfo.h"
@@ -83,9 +84,10 @@ class TLoadedModule {
 
 fs::path BuiltModule() { return fs::path(PAZ_BINARY_DIR) / "PAZ.gm"; }
 
-// Every test gets a fresh temporary directory with the UI log in it. The
-// module reads PAZ_UI_LOG when it first shows something, and each test runs
-// in its own process under ctest, so the variable is set before any export.
+// Every test gets a fresh temporary directory with the UI log and a session
+// script that answers every error box with OK. The module reads PAZ_UI_LOG
+// and PAZ_UI_SCRIPT when it first shows something, and each test runs in its
+// own process under ctest, so the variables are set before any export.
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,8 +95,10 @@ class ModuleTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     log_ = dir_ / "ui.log";
+    const fs::path script = dir_ / "session.txt";
+    std::ofstream(script) << "message type=error always press OK\n";
     setenv("PAZ_UI_LOG", log_.c_str(), 1);
-    unsetenv("PAZ_UI_SCRIPT");
+    setenv("PAZ_UI_SCRIPT", script.c_str(), 1);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -106,6 +110,25 @@ class ModuleTest : public ::testing::Test {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // The message boxes the module showed, one log line each.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Log());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("message ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+  // The log line of an error box with `text`, answered with OK.
+  static std::string ErrorBox(const std::string& text) {
+    std::string quoted;
+    for (char c : text) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    return "message type=error caption=\"Chyba\" text=\"" + quoted +
+           "\" buttons=OK default=OK cancel=OK result=1";
   }
 
   fs::path dir_;
@@ -130,7 +153,7 @@ TEST_F(ModuleTest, NamesAndIndexesOfTheNineCommands) {
   };
   for (const Case& c : cases) EXPECT_EQ(m.GetCommandIndex(c.name), c.index) << c.name;
   EXPECT_EQ(m.GetCommandIndex(nullptr), -1);
-  EXPECT_EQ(Log(), "") << "no message expected";
+  EXPECT_TRUE(Messages().empty()) << Log();
 }
 
 TEST_F(ModuleTest, CommandInfoRecordsAsTheHostReadsThem) {
@@ -143,7 +166,7 @@ TEST_F(ModuleTest, CommandInfoRecordsAsTheHostReadsThem) {
   EXPECT_EQ(info.Flags(), 1u);
   EXPECT_EQ(fresh[4], 3) << "tool kind";
   EXPECT_EQ(std::string(reinterpret_cast<char*>(fresh.data() + 5)), "PAZ|Vlo\x9Eit...");
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(fresh.data() + 261)), "Vlo\x9Een\xED jevu|");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(fresh.data() + 261)), "Vlo\x9E" "en\xED jevu|");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(fresh.data() + 517)), "PAZ");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(fresh.data() + 548)), "NEW");
 
@@ -162,7 +185,7 @@ TEST_F(ModuleTest, CommandInfoRecordsAsTheHostReadsThem) {
   std::array<uint8_t, TCommandInfo::kSize> expected{};
   std::memcpy(expected.data() + 5, "PAZ|-", 5);
   EXPECT_EQ(separator, expected);
-  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(Messages().empty()) << Log();
 }
 
 TEST_F(ModuleTest, CommandObjectsComeIntoBeingOnTheirFirstRealMessage) {
@@ -193,7 +216,7 @@ TEST_F(ModuleTest, CommandObjectsComeIntoBeingOnTheirFirstRealMessage) {
   m.Finalize();
   EXPECT_EQ(m.MessageProc(4, 80, nullptr, nullptr), 0);
   EXPECT_EQ(m.GetCommandCount(), 9);
-  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(Messages().empty()) << Log();
 }
 
 TEST_F(ModuleTest, ErrorsAreShownInTheModulesBoxAndGiveZero) {
@@ -210,15 +233,18 @@ TEST_F(ModuleTest, ErrorsAreShownInTheModulesBoxAndGiveZero) {
       {5, 20, nullptr, "Funkce \"Export...\" zatím není k dispozici."},
       {9, 30, nullptr, "Index seznamu je mimo rozsah (9)."},
   };
+  std::vector<std::string> expected;
   for (const Case& c : cases) {
     EXPECT_EQ(m.MessageProc(c.index, c.code, nullptr, c.text), 0) << c.message;
-    EXPECT_NE(Log().find(c.message), std::string::npos) << c.message << "\nlog:\n" << Log();
+    expected.push_back(ErrorBox(c.message));
+    EXPECT_EQ(Messages(), expected) << Log();
   }
-  EXPECT_NE(Log().find("Chyba"), std::string::npos) << Log();
   // A host object that is no map view is refused with a message, not a crash.
   ComPtr<test::TNotAnApp> notAView = MakeCom<test::TNotAnApp>();
   EXPECT_EQ(m.MessageProc(5, 20, static_cast<IUnknown*>(notAView.get()), nullptr), 0);
-  EXPECT_NE(Log().find("nepodporuje rozhraní IQMapView."), std::string::npos) << Log();
+  expected.push_back(ErrorBox("Objekt hostitele nepodporuje rozhraní IQMapView."));
+  EXPECT_EQ(Messages(), expected) << Log();
+  EXPECT_NE(Log().find("beep"), std::string::npos) << "the error sound plays\n" << Log();
   // Nothing escaped the exports: the module still answers.
   EXPECT_EQ(m.GetCommandCount(), 9);
 }
@@ -228,9 +254,9 @@ TEST_F(ModuleTest, InitializeKeepsTheHostAndRefusesAnObjectThatIsNoApplication) 
   ComPtr<test::TFakeApp> app = MakeCom<test::TFakeApp>(HostHandle{0x1234});
   ComPtr<test::TNotAnApp> notAnApp = MakeCom<test::TNotAnApp>();
   m.Initialize(static_cast<IUnknown*>(app.get()));
-  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(Messages().empty()) << Log();
   m.Initialize(static_cast<IUnknown*>(notAnApp.get()));
-  EXPECT_NE(Log().find("nepodporuje rozhraní IApp."), std::string::npos) << Log();
+  EXPECT_EQ(Messages(), std::vector<std::string>{ErrorBox("Objekt hostitele nepodporuje rozhraní IApp.")});
   m.Initialize(nullptr);
   EXPECT_EQ(m.GetCommandCount(), 9);
 }
@@ -258,7 +284,7 @@ TEST_F(ModuleTest, SetThemeAcceptsAnyNameSilently) {
   m.SetTheme("Classic");
   m.SetTheme("");
   m.SetTheme(nullptr);
-  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(Messages().empty()) << Log();
   EXPECT_EQ(m.GetCommandCount(), 9);
 }
 
