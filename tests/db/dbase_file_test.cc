@@ -425,6 +425,16 @@ TEST(DbfFile, IndexDefinitionsPersistInOwnSidecar) {
     EXPECT_THROW(t->CreateIndex({"X", {"NIC"}, false}), EDatabaseError);          // no such column
     EXPECT_THROW(t->CreateIndex({"UID", {"ID"}, true}), EDatabaseError);          // values repeat
     t->CreateIndex({"UKOD", {"KOD"}, true});
+    // A unique index refuses repeats from then on; nulls do not count.
+    EXPECT_THROW(t->Append({int64_t(2), std::string("a")}), EDatabaseError);
+    EXPECT_THROW(t->UpdateField(1, 1, std::string("a")), EDatabaseError);
+    EXPECT_THROW(t->Update(1, {int64_t(1), std::string("a")}), EDatabaseError);
+    t->Append({int64_t(3)});
+    t->Append({int64_t(4)});
+    t->Delete(0);
+    t->Append({int64_t(5), std::string("a")});  // the old "a" is deleted
+    EXPECT_THROW(t->Undelete(0), EDatabaseError);
+    EXPECT_EQ(t->RecordCount(), 5u);
   }
   std::string b = ReadAll(path);
   EXPECT_EQ(uint8_t(b[28]), 0);  // other readers are not sent looking for an .mdx

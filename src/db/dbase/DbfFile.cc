@@ -216,6 +216,7 @@ struct TDbfFile::TImpl {
   std::vector<TDbfIndexDef> indexes;
   std::unordered_map<int, std::unique_ptr<TDbfFieldIndex>> lookups;
   std::string scratch;
+  std::vector<std::string> memoTexts;
 
   uint32_t Count() const { return flushedCount + uint32_t(pending.size() / recordLength); }
 
@@ -305,33 +306,62 @@ struct TDbfFile::TImpl {
     return v;
   }
 
-  // Encodes `values` into `record` (whose flag byte is set by the caller).
-  // Memo texts are written to the .dbt here, before the record that points
-  // at them reaches the disk.
-  void Encode(const std::vector<TValue>& values, char* record, const char* old) {
+  // Encodes `values` into `record` (whose flag byte is set by the caller),
+  // leaving memo fields blank and their stored texts in `memoTexts`; raises
+  // before anything is written when a value does not fit.
+  void EncodeFields(const std::vector<TValue>& values, char* record, std::vector<std::string>& memoTexts) {
     if (values.size() > fields.size())
       throw EDatabaseError(Format("Příliš mnoho hodnot pro tabulku '%s': %u (položek je %u)", path.c_str(),
                                   unsigned(values.size()), unsigned(fields.size())));
-    // Validate everything before the .dbt is touched.
     static const TValue kNull;
-    std::vector<std::string> memoTexts(fields.size());
+    memoTexts.clear();
     for (size_t i = 0; i < fields.size(); ++i) {
       const TValue& v = i < values.size() ? values[i] : kNull;
       char* dst = record + offsets[i];
       if (fields[i].type == TDbfType::Memo) {
+        memoTexts.resize(fields.size());
         EncodeMemoText(fields[i], codePage, v, memoTexts[i]);
         std::memset(dst, ' ', size_t(fields[i].length));
       } else {
         EncodeFieldValue(fields[i], codePage, v, dst);
       }
     }
-    (void)old;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].type != TDbfType::Memo || memoTexts[i].empty()) continue;
+  }
+
+  // Memo texts go to the .dbt before the record that points at them
+  // reaches the disk.
+  void WriteMemos(char* record, const std::vector<std::string>& memoTexts) {
+    for (size_t i = 0; i < memoTexts.size(); ++i) {
+      if (memoTexts[i].empty()) continue;
       RequireMemo();
-      uint32_t block = memo->Append(memoTexts[i]);
-      WriteMemoBlock(block, record + offsets[i], fields[i].length);
+      WriteMemoBlock(memo->Append(memoTexts[i]), record + offsets[i], fields[i].length);
     }
+  }
+
+  // Raises when `record` would repeat a value of a unique one-column index
+  // held by a live record other than `self`.
+  void CheckUnique(const char* record, uint32_t self) {
+    for (const TDbfIndexDef& def : indexes) {
+      if (!def.unique || def.columns.size() != 1) continue;
+      int field = FieldOf(def.columns[0]);
+      if (field < 0 || fields[size_t(field)].type == TDbfType::Memo) continue;
+      std::optional<uint32_t> other =
+          Lookup(field).FindOther(record, self, [this](uint32_t r) { return Record(r); });
+      if (other) {
+        std::string shown = ValueText(DecodeFieldValue(fields[size_t(field)], codePage,
+                                                       std::string_view(record + offsets[size_t(field)],
+                                                                        size_t(fields[size_t(field)].length))));
+        throw EDatabaseError(Format("Hodnota '%s' položky '%s' se opakuje, tabulka '%s' má na ní jedinečný index '%s'",
+                                    shown.c_str(), fields[size_t(field)].name.c_str(), path.c_str(),
+                                    def.name.c_str()));
+      }
+    }
+  }
+
+  int FieldOf(std::string_view name) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (EqualNoCase(fields[i].name, name)) return int(i);
+    return -1;
   }
 
   void EncodeOne(const TValue& value, int field, char* record) {
@@ -745,10 +775,12 @@ uint32_t TDbfFile::Append(const std::vector<TValue>& values) {
   TImpl& d = *impl_;
   d.CheckWritable();
   std::string record(d.recordLength, ' ');
-  d.Encode(values, record.data(), nullptr);
+  d.EncodeFields(values, record.data(), d.memoTexts);
   record[0] = kLiveFlag;
   uint32_t r = d.Count();
   if (r == UINT32_MAX) throw EDatabaseError(Format("Tabulka '%s' je plná", d.path.c_str()));
+  d.CheckUnique(record.data(), r);
+  d.WriteMemos(record.data(), d.memoTexts);
   d.pending += record;
   d.IndexAdd(record.data(), r);
   if (d.pending.size() >= kAppendFlushBytes) d.Flush();
@@ -761,8 +793,10 @@ void TDbfFile::Update(uint32_t record, const std::vector<TValue>& values) {
   d.CheckRecord(record);
   std::string old(d.Record(record), d.recordLength);
   std::string fresh(d.recordLength, ' ');
-  d.Encode(values, fresh.data(), old.data());
+  d.EncodeFields(values, fresh.data(), d.memoTexts);
   fresh[0] = old[0];
+  if (old[0] != kDeletedFlag) d.CheckUnique(fresh.data(), record);
+  d.WriteMemos(fresh.data(), d.memoTexts);
   d.StoreRecord(record, fresh.data());
   if (old[0] != kDeletedFlag) {
     d.IndexRemove(old.data(), record);
@@ -778,6 +812,7 @@ void TDbfFile::UpdateField(uint32_t record, int field, const TValue& value) {
   std::string old(d.Record(record), d.recordLength);
   std::string fresh = old;
   d.EncodeOne(value, field, fresh.data());
+  if (old[0] != kDeletedFlag) d.CheckUnique(fresh.data(), record);
   d.StoreRecord(record, fresh.data());
   if (old[0] != kDeletedFlag) {
     d.IndexRemove(old.data(), record);
@@ -803,6 +838,7 @@ void TDbfFile::Undelete(uint32_t record) {
   std::string rec(d.Record(record), d.recordLength);
   if (rec[0] != kDeletedFlag) return;
   rec[0] = kLiveFlag;
+  d.CheckUnique(rec.data(), record);
   d.StoreRecord(record, rec.data());
   d.IndexAdd(rec.data(), record);
 }

@@ -119,6 +119,21 @@ std::optional<uint32_t> TDbfFieldIndex::Find(const TKey& key, const TFetch& fetc
   return best;
 }
 
+std::optional<uint32_t> TDbfFieldIndex::FindOther(const char* record, uint32_t self, const TFetch& fetch) const {
+  const TKey key = KeyOfRaw(std::string_view(record + view_.offset, size_t(view_.field->length)));
+  if (key.code == kNullCode) return std::nullopt;
+  auto [begin, end] = map_.equal_range(key.code);
+  for (auto it = begin; it != end; ++it) {
+    if (it->second == self) continue;
+    if (text_) {
+      const char* other = fetch(it->second);
+      if (TrimTail(std::string_view(other + view_.offset, size_t(view_.field->length))) != key.text) continue;
+    }
+    return it->second;
+  }
+  return std::nullopt;
+}
+
 std::optional<uint32_t> TDbfFieldIndex::FirstDuplicate(const TFetch& fetch) const {
   std::unordered_set<std::string> seenText;
   std::unordered_set<uint64_t> seenCode;

@@ -37,6 +37,8 @@ class TDbfFieldIndex {
   std::optional<TKey> KeyOfValue(const TValue& value) const;
   // The lowest record with this key.
   std::optional<uint32_t> Find(const TKey& key, const TFetch& fetch) const;
+  // A record other than `self` with the same non-null key as `record`.
+  std::optional<uint32_t> FindOther(const char* record, uint32_t self, const TFetch& fetch) const;
   // A record whose non-null key an earlier record already has.
   std::optional<uint32_t> FirstDuplicate(const TFetch& fetch) const;
 
