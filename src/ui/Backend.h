@@ -45,6 +45,7 @@ struct TMessageBoxInfo {
   std::optional<TMsgDlgBtn> DefaultButton;
   std::optional<TMsgDlgBtn> CancelButton;
   int HelpContext = 0;
+  bool RightToLeft = false;  // the application's reading order
 
   const TMsgButtonInfo* Find(TMsgDlgBtn b) const;
   // By name ("Yes") or caption without "&" ("Ano"), without regard to case.

@@ -100,6 +100,7 @@ TMessageBoxInfo MakeMessageBox(const std::string& text, TMsgDlgType type, TMsgDl
   box.Icon = kTypes[t].Icon;
   box.Text = text;
   box.HelpContext = helpContext;
+  box.RightToLeft = Application().RightToLeft;
   for (size_t b = 0; b < kButtons.size(); ++b) {
     if (!Has(buttons, static_cast<TMsgDlgBtn>(b))) continue;
     box.Buttons.push_back(TMsgButtonInfo{static_cast<TMsgDlgBtn>(b), kButtons[b].Caption,

@@ -140,6 +140,60 @@ void TCustomGrid::EditButtonClick(int col, int row) {
   if (OnEditButtonClick) OnEditButtonClick(*this, col, row);
 }
 
+bool TCustomGrid::DragRow(int fromRow, int toRow) {
+  CheckCell(col_, toRow);
+  if ((row_ != fromRow) && !SelectCell(col_, fromRow)) return false;
+  RequireUsable();
+  bool accept = false;
+  if (OnDragOver) OnDragOver(*this, col_, toRow, accept);
+  if (!accept) return false;
+  if (OnDragDrop) OnDragDrop(*this, col_, toRow);
+  return true;
+}
+
+void TCustomGrid::DoKeyDown(uint16_t key, TShiftState shift) {
+  int col = col_, row = row_;
+  switch (key) {
+    case vkDown: ++row; break;
+    case vkUp: --row; break;
+    case vkRight: ++col; break;
+    case vkLeft: --col; break;
+    case vkTab:
+      if (!(Options & goTabs)) return;
+      col += (shift & ssShift) ? -1 : 1;
+      break;
+    default:
+      return;
+  }
+  if (col < FixedCols || col >= ColCount() || row < FixedRows || row >= RowCount()) return;
+  SelectCell(col, row);
+}
+
+void TCustomGrid::MarksRowInserted(int row) {
+  std::set<int> shifted;
+  for (int r : marks_) shifted.insert(r >= row ? r + 1 : r);
+  marks_ = std::move(shifted);
+}
+
+void TCustomGrid::MarksRowDeleted(int row) {
+  std::set<int> shifted;
+  for (int r : marks_)
+    if (r != row) shifted.insert(r > row ? r - 1 : r);
+  marks_ = std::move(shifted);
+}
+
+void TCustomGrid::MarksRowMoved(int from, int to) {
+  std::set<int> moved;
+  for (int r : marks_) {
+    int n = r;
+    if (r == from) n = to;
+    else if (from < to && r > from && r <= to) n = r - 1;
+    else if (from > to && r >= to && r < from) n = r + 1;
+    moved.insert(n);
+  }
+  marks_ = std::move(moved);
+}
+
 void TCustomGrid::MarkerClick(int row, TShiftState shift) {
   RequireUsable();
   CheckCell(0, row);
@@ -208,6 +262,7 @@ void TStringGrid::InsertRow(int row) {
   SetRowCount(RowCount() + 1);
   rows_.pop_back();
   rows_.insert(rows_.begin() + row, TStrings(ColCount()));
+  MarksRowInserted(row);
 }
 
 void TStringGrid::DeleteRow(int row) {
@@ -216,6 +271,7 @@ void TStringGrid::DeleteRow(int row) {
     ClearRow(row);
     return;
   }
+  MarksRowDeleted(row);
   rows_.erase(rows_.begin() + row);
   rows_.push_back(TStrings(ColCount()));
   SetRowCount(RowCount() - 1);
@@ -228,6 +284,7 @@ void TStringGrid::MoveRow(int from, int to) {
   TStrings moved = std::move(rows_[from]);
   rows_.erase(rows_.begin() + from);
   rows_.insert(rows_.begin() + to, std::move(moved));
+  MarksRowMoved(from, to);
 }
 
 TStrings TStringGrid::RowTexts(int row) const {

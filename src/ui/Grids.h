@@ -105,6 +105,11 @@ class TCustomGrid : public TControl {
   bool ChoosePick(int col, int row, const std::string& item);
   // The ellipsis button of a cell: fires OnEditButtonClick.
   void EditButtonClick(int col, int row);
+  // Dragging a row with the mouse: the press selects a cell of `fromRow` in
+  // the current column (false when refused), OnDragOver is asked whether the
+  // grid accepts the drop over `toRow`, and OnDragDrop runs when it does.
+  // True when the row was dropped.
+  bool DragRow(int fromRow, int toRow);
 
   // Marked rows (the marker column of the catalogue editor's grid). A plain
   // click clears all marks and marks the row unless it was marked before;
@@ -124,12 +129,20 @@ class TCustomGrid : public TControl {
   TGridCellEvent OnEditButtonClick;
   TGridCellEvent& OnElippsisclicked = OnEditButtonClick;  // the catalogue grid's name
   TNotifyEvent OnSelectChange;
+  std::function<void(TComponent& sender, int col, int row, bool& accept)> OnDragOver;
+  TGridCellEvent OnDragDrop;
 
  protected:
   void CheckCell(int col, int row) const;
   virtual void RowCountChanged(int /*oldCount*/, int /*newCount*/) {}
   virtual void ColCountChanged(int /*oldCount*/, int /*newCount*/) {}
   void RequireUsable() const;
+  // Arrow keys move the current cell (through SelectCell); Tab too with goTabs.
+  void DoKeyDown(uint16_t key, TShiftState shift) override;
+  // Row operations of descendants keep the marks on their rows.
+  void MarksRowInserted(int row);
+  void MarksRowDeleted(int row);
+  void MarksRowMoved(int from, int to);
 
  private:
   std::vector<TGridColumn> columns_;

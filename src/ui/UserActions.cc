@@ -290,6 +290,9 @@ void PlayAction(TForm& form, const TUiAction& a) {
         auto& grid = As<TCustomGrid>(c, a, "pole s tlačítkem");
         grid.EditButtonClick(IntArg(a, 0), IntArg(a, 1));
       }
+    } else if (verb == "drag") {
+      auto& grid = As<TCustomGrid>(c, a, "mřížka");
+      grid.DragRow(IntArg(a, 0), IntArg(a, 1));
     } else if (verb == "mark") {
       auto& grid = As<TCustomGrid>(c, a, "mřížka");
       grid.MarkerClick(IntArg(a, 0), ParseShift(a, 1));

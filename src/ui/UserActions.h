@@ -21,6 +21,7 @@
 //   dropdown <grid> <col> <row>               drop the pick list down only
 //   ellipsis <edit>  |  ellipsis <grid> <col> <row>   the ellipsis button
 //   mark     <grid> <row> [ctrl|shift]        click the marker column
+//   drag     <grid> <from row> <to row>       drag a row and drop it on another
 //   focus    <control>                        move the focus
 //   esc | enter                               the form's cancel / default button
 //   close    [result]                         the close box (result 2 when omitted)

@@ -280,6 +280,57 @@ TEST_F(GridTest, RowOperationsKeepTheOtherRows) {
   EXPECT_EQ(column(), "_");
 }
 
+TEST_F(GridTest, MarksStayOnTheirRowsWhenRowsMove) {
+  for (int r : {2, 4}) grid.SetMarked(r, true);
+  grid.InsertRow(3);
+  EXPECT_EQ(Marked(), (std::vector<int>{2, 5}));
+  grid.DeleteRow(2);
+  EXPECT_EQ(Marked(), (std::vector<int>{4}));
+  grid.MoveRow(4, 1);
+  EXPECT_EQ(Marked(), (std::vector<int>{1}));
+  grid.MoveRow(2, 1);  // the marked row is pushed down by one
+  EXPECT_EQ(Marked(), (std::vector<int>{2}));
+}
+
+TEST_F(GridTest, ArrowKeysMoveThroughSelectCellUnlessConsumed) {
+  std::vector<std::string> visits;
+  grid.OnSelectCell = [&](TComponent&, int c, int r, bool&) {
+    visits.push_back(std::to_string(c) + "," + std::to_string(r));
+  };
+  grid.SetCurrent(1, 5);
+  grid.KeyDown(vkDown);  // the last row: nowhere to go
+  grid.KeyDown(vkUp);
+  grid.KeyDown(vkRight);
+  grid.SetCurrent(1, 1);
+  grid.KeyDown(vkLeft);  // into the fixed column: no
+  grid.KeyDown(vkUp);    // into the header: no
+  grid.OnKeyDown = [](TComponent&, uint16_t& key, TShiftState) {
+    if (key == vkDown) key = 0;
+  };
+  grid.KeyDown(vkDown);
+  EXPECT_EQ(visits, (std::vector<std::string>{"1,4", "2,4"}));
+}
+
+TEST_F(GridTest, DraggingARow) {
+  grid.SetCurrent(1, 1);
+  std::vector<std::string> events;
+  grid.OnDragOver = [&](TComponent&, int, int row, bool& accept) {
+    accept = row >= 1 && row != grid.Row();
+    events.push_back("over " + std::to_string(row));
+  };
+  grid.OnDragDrop = [&](TComponent&, int, int row) {
+    grid.MoveRow(grid.Row(), row);
+    grid.SetCurrent(grid.Col(), row);
+    events.push_back("drop " + std::to_string(row));
+  };
+  grid.SetCells(1, 2, "dva");
+  EXPECT_TRUE(grid.DragRow(2, 4));
+  EXPECT_EQ(grid.Cells(1, 4), "dva");
+  EXPECT_EQ(grid.Row(), 4);
+  EXPECT_FALSE(grid.DragRow(3, 3));  // over its own row
+  EXPECT_EQ(events, (std::vector<std::string>{"over 4", "drop 4", "over 3"}));
+}
+
 TEST_F(ControlsTest, TreeNodesOrderSelectionAndClicks) {
   TTreeView tree(&form, "TL");
   TTreeNode& doprava = tree.AddChild(nullptr, "Doprava");
