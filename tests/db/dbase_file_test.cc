@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <ctime>
+#include <random>
 
 #include "data/Errors.h"
 #include "db/dbase_test_util.h"
@@ -410,6 +411,57 @@ TEST(DbfFile, LocateFindsFirstLiveMatch) {
   EXPECT_EQ(t->Locate(kod, TValue{}), 1000u);
   t->Update(1000, {int64_t(5)});
   EXPECT_EQ(t->Locate(id, TValue(int64_t(123456))), std::nullopt);
+}
+
+// Random appends, edits, deletions and undeletions, flushed now and then;
+// every locate must agree with a plain search of a model of the table.
+TEST(DbfFile, LocateMatchesLinearSearchUnderRandomEdits) {
+  TTempDir dir;
+  auto t = TDbfFile::Create(dir / "t.dbf", {TDbfField::Numeric("ID", 6), TDbfField::Char("KOD", 4)});
+  struct TRow {
+    int64_t id;
+    std::string kod;
+    bool deleted;
+  };
+  std::vector<TRow> model;
+  std::mt19937 rng(11);
+  for (int step = 0; step < 6000; ++step) {
+    const int op = int(rng() % 10);
+    const int64_t id = int64_t(rng() % 300);
+    const std::string kod = "k" + std::to_string(rng() % 50);
+    if (op < 4 || model.empty()) {
+      t->Append({id, kod});
+      model.push_back({id, kod, false});
+    } else {
+      uint32_t r = uint32_t(rng() % model.size());
+      if (op < 6) {
+        t->UpdateField(r, 0, TValue(id));
+        model[r].id = id;
+      } else if (op < 7) {
+        t->Update(r, {id, kod});
+        model[r].id = id;
+        model[r].kod = kod;
+      } else if (op < 9) {
+        t->Delete(r);
+        model[r].deleted = true;
+      } else {
+        t->Undelete(r);
+        model[r].deleted = false;
+      }
+    }
+    if (step % 700 == 0) t->Flush();
+    if (step % 7 != 0) continue;
+    const int64_t want = int64_t(rng() % 300);
+    const std::string wantKod = "k" + std::to_string(rng() % 50);
+    std::optional<uint32_t> byId, byKod;
+    for (uint32_t r = 0; r < model.size(); ++r) {
+      if (model[r].deleted) continue;
+      if (!byId && model[r].id == want) byId = r;
+      if (!byKod && model[r].kod == wantKod) byKod = r;
+    }
+    ASSERT_EQ(t->Locate(0, TValue(want)), byId) << "step " << step;
+    ASSERT_EQ(t->Locate(1, TValue(wantKod)), byKod) << "step " << step;
+  }
 }
 
 TEST(DbfFile, IndexDefinitionsPersistInOwnSidecar) {

@@ -428,6 +428,7 @@ struct TDbfFile::TImpl {
     if (it != lookups.end()) return *it->second;
     auto index = std::make_unique<TDbfFieldIndex>(View(field));
     uint32_t n = Count();
+    index->Reserve(n);
     for (uint32_t r = 0; r < n; ++r) {
       const char* rec = Record(r);
       if (rec[0] != kDeletedFlag) index->Add(rec, r);

@@ -1,6 +1,7 @@
 #include "db/dbase/DbfIndex.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -29,6 +30,49 @@ std::string_view TrimTail(std::string_view raw) {
 }
 
 }  // namespace
+
+size_t TDbfFieldIndex::TCodeTable::Home(uint64_t code) const {
+  // Number codes are double bits whose low bits are often all zero; mix them.
+  code ^= code >> 33;
+  code *= 0xFF51AFD7ED558CCDull;
+  code ^= code >> 33;
+  return size_t(code) & mask_;
+}
+
+void TDbfFieldIndex::TCodeTable::Rehash(size_t capacity) {
+  std::vector<TSlot> old = std::move(slots_);
+  slots_.assign(capacity, TSlot{0, kEmpty});
+  mask_ = capacity - 1;
+  used_ = 0;
+  for (const TSlot& s : old)
+    if (s.record != kEmpty && s.record != kErased) Insert(s.code, s.record);
+}
+
+void TDbfFieldIndex::TCodeTable::Reserve(size_t entries) {
+  size_t capacity = 16;
+  while (capacity < entries * 2) capacity *= 2;
+  if (capacity > slots_.size()) Rehash(capacity);
+}
+
+void TDbfFieldIndex::TCodeTable::Insert(uint64_t code, uint32_t r) {
+  if ((used_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
+  size_t i = Home(code);
+  while (slots_[i].record != kEmpty && slots_[i].record != kErased) i = (i + 1) & mask_;
+  if (slots_[i].record == kEmpty) ++used_;
+  slots_[i] = TSlot{code, r};
+}
+
+void TDbfFieldIndex::TCodeTable::Erase(uint64_t code, uint32_t r) {
+  if (slots_.empty()) return;
+  for (size_t i = Home(code);; i = (i + 1) & mask_) {
+    TSlot& s = slots_[i];
+    if (s.record == kEmpty) return;
+    if (s.record == r && s.code == code) {
+      s.record = kErased;
+      return;
+    }
+  }
+}
 
 TDbfFieldIndex::TDbfFieldIndex(TDbfFieldView view) : view_(view), text_(view.field->type == TDbfType::Char) {}
 
@@ -71,16 +115,9 @@ TDbfFieldIndex::TKey TDbfFieldIndex::KeyOfRecord(const char* record) const {
   return TKey{text.empty() ? kNullCode : std::hash<std::string_view>{}(text), {}};
 }
 
-void TDbfFieldIndex::Add(const char* record, uint32_t r) { map_.emplace(KeyOfRecord(record).code, r); }
+void TDbfFieldIndex::Add(const char* record, uint32_t r) { table_.Insert(KeyOfRecord(record).code, r); }
 
-void TDbfFieldIndex::Remove(const char* record, uint32_t r) {
-  auto [begin, end] = map_.equal_range(KeyOfRecord(record).code);
-  for (auto it = begin; it != end; ++it)
-    if (it->second == r) {
-      map_.erase(it);
-      return;
-    }
-}
+void TDbfFieldIndex::Remove(const char* record, uint32_t r) { table_.Erase(KeyOfRecord(record).code, r); }
 
 std::optional<TDbfFieldIndex::TKey> TDbfFieldIndex::KeyOfValue(const TValue& value) const {
   const TDbfField& f = *view_.field;
@@ -106,47 +143,47 @@ std::optional<TDbfFieldIndex::TKey> TDbfFieldIndex::KeyOfValue(const TValue& val
 
 std::optional<uint32_t> TDbfFieldIndex::Find(const TKey& key, const TFetch& fetch) const {
   std::optional<uint32_t> best;
-  auto [begin, end] = map_.equal_range(key.code);
-  for (auto it = begin; it != end; ++it) {
-    if (best && it->second >= *best) continue;
+  table_.ForEach(key.code, [&](uint32_t r) {
+    if (best && r >= *best) return;
     if (text_) {
-      const char* record = fetch(it->second);
+      const char* record = fetch(r);
       std::string_view text = TrimTail(std::string_view(record + view_.offset, size_t(view_.field->length)));
-      if (text != key.text) continue;
+      if (text != key.text) return;
     }
-    best = it->second;
-  }
+    best = r;
+  });
   return best;
 }
 
 std::optional<uint32_t> TDbfFieldIndex::FindOther(const char* record, uint32_t self, const TFetch& fetch) const {
   const TKey key = KeyOfRaw(std::string_view(record + view_.offset, size_t(view_.field->length)));
   if (key.code == kNullCode) return std::nullopt;
-  auto [begin, end] = map_.equal_range(key.code);
-  for (auto it = begin; it != end; ++it) {
-    if (it->second == self) continue;
+  std::optional<uint32_t> found;
+  table_.ForEach(key.code, [&](uint32_t r) {
+    if (found || r == self) return;
     if (text_) {
-      const char* other = fetch(it->second);
-      if (TrimTail(std::string_view(other + view_.offset, size_t(view_.field->length))) != key.text) continue;
+      const char* other = fetch(r);
+      if (TrimTail(std::string_view(other + view_.offset, size_t(view_.field->length))) != key.text) return;
     }
-    return it->second;
-  }
-  return std::nullopt;
+    found = r;
+  });
+  return found;
 }
 
 std::optional<uint32_t> TDbfFieldIndex::FirstDuplicate(const TFetch& fetch) const {
   std::unordered_set<std::string> seenText;
   std::unordered_set<uint64_t> seenCode;
-  for (const auto& [code, r] : map_) {
-    if (code == kNullCode) continue;
+  std::optional<uint32_t> found;
+  table_.ForAll([&](uint64_t code, uint32_t r) {
+    if (found || code == kNullCode) return;
     if (!text_) {
-      if (!seenCode.insert(code).second) return r;
-      continue;
+      if (!seenCode.insert(code).second) found = r;
+      return;
     }
     std::string text = KeyOfRaw(std::string_view(fetch(r) + view_.offset, size_t(view_.field->length))).text;
-    if (!text.empty() && !seenText.insert(std::move(text)).second) return r;
-  }
-  return std::nullopt;
+    if (!text.empty() && !seenText.insert(std::move(text)).second) found = r;
+  });
+  return found;
 }
 
 std::vector<TDbfIndexDef> ReadIndexDefs(TFileSystem& fs, const std::string& path) {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "db/dbase/DbfFile.h"
@@ -30,6 +29,9 @@ class TDbfFieldIndex {
 
   explicit TDbfFieldIndex(TDbfFieldView view);
 
+  // Room for `records` entries without growing.
+  void Reserve(size_t records) { table_.Reserve(records); }
+
   void Add(const char* record, uint32_t r);
   void Remove(const char* record, uint32_t r);
   // The key `value` would have once stored; none when it could not be stored
@@ -46,9 +48,47 @@ class TDbfFieldIndex {
   TKey KeyOfRaw(std::string_view raw) const;
   TKey KeyOfRecord(const char* record) const;
 
+  // Open addressing with linear probing over (code, record) pairs: two
+  // words per slot and no allocation per record, which matters when a
+  // million records are filed at once.
+  class TCodeTable {
+   public:
+    void Reserve(size_t entries);
+    void Insert(uint64_t code, uint32_t r);
+    void Erase(uint64_t code, uint32_t r);
+    template <class F>
+    void ForEach(uint64_t code, F&& f) const {
+      if (slots_.empty()) return;
+      for (size_t i = Home(code);; i = (i + 1) & mask_) {
+        const TSlot& s = slots_[i];
+        if (s.record == kEmpty) return;
+        if (s.record != kErased && s.code == code) f(s.record);
+      }
+    }
+    template <class F>
+    void ForAll(F&& f) const {
+      for (const TSlot& s : slots_)
+        if (s.record != kEmpty && s.record != kErased) f(s.code, s.record);
+    }
+
+   private:
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    static constexpr uint32_t kErased = UINT32_MAX - 1;
+    struct TSlot {
+      uint64_t code;
+      uint32_t record;
+    };
+    size_t Home(uint64_t code) const;
+    void Rehash(size_t capacity);
+
+    std::vector<TSlot> slots_;
+    size_t mask_ = 0;
+    size_t used_ = 0;  // live and erased slots
+  };
+
   TDbfFieldView view_;
   bool text_;
-  std::unordered_multimap<uint64_t, uint32_t> map_;
+  TCodeTable table_;
 };
 
 // The .pzx text file: a first line "PZX 1", then one line per index:
