@@ -388,8 +388,14 @@ struct TDbfFile::TImpl {
   void Flush() {
     if (closed || readOnly) return;
     if (!pending.empty()) {
+      // One write for the records and the end byte that follows them.
       pending.push_back(kEofByte);
-      dbf->WriteAt(RecordOffset(flushedCount), pending.data(), pending.size());
+      try {
+        dbf->WriteAt(RecordOffset(flushedCount), pending.data(), pending.size());
+      } catch (...) {
+        pending.pop_back();
+        throw;
+      }
       pending.pop_back();
       flushedCount += uint32_t(pending.size() / recordLength);
       pending.clear();
@@ -781,10 +787,12 @@ uint32_t TDbfFile::Append(const std::vector<TValue>& values) {
   uint32_t r = d.Count();
   if (r == UINT32_MAX) throw EDatabaseError(Format("Tabulka '%s' je plná", d.path.c_str()));
   d.CheckUnique(record.data(), r);
+  // A full buffer goes out before this record joins it, so a failed write
+  // leaves this record unappended rather than half-reported.
+  if (d.pending.size() + record.size() > kAppendFlushBytes) d.Flush();
   d.WriteMemos(record.data(), d.memoTexts);
   d.pending += record;
   d.IndexAdd(record.data(), r);
-  if (d.pending.size() >= kAppendFlushBytes) d.Flush();
   return r;
 }
 
@@ -827,9 +835,10 @@ void TDbfFile::Delete(uint32_t record) {
   d.CheckRecord(record);
   std::string rec(d.Record(record), d.recordLength);
   if (rec[0] == kDeletedFlag) return;
-  d.IndexRemove(rec.data(), record);
+  std::string live = rec;
   rec[0] = kDeletedFlag;
   d.StoreRecord(record, rec.data());
+  d.IndexRemove(live.data(), record);
 }
 
 void TDbfFile::Undelete(uint32_t record) {
