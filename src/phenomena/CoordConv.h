@@ -33,10 +33,36 @@ class TCoordConv {
  public:
   explicit TCoordConv(int32_t kind);
   int32_t Kind() const { return kind_; }
-  TXY ToFile(double hostX, double hostY) const;
-  TXY ToHost(double fileX, double fileY) const;
+  TXY ToFile(double hostX, double hostY) const {
+    switch (kind_) {
+      case kCoordNegated:
+        return {-hostX, -hostY};
+      case kCoordShifted:
+        return {hostX - kShift, hostY};
+      case kCoordConic:
+        return ConicToFile(hostX, hostY);
+      default:
+        return {hostX, hostY};
+    }
+  }
+  TXY ToHost(double fileX, double fileY) const {
+    switch (kind_) {
+      case kCoordNegated:
+        return {-fileX, -fileY};
+      case kCoordShifted:
+        return {fileX + kShift, fileY};
+      case kCoordConic:
+        return ConicToHost(fileX, fileY);
+      default:
+        return {fileX, fileY};
+    }
+  }
 
  private:
+  static constexpr double kShift = 3000000.0;
+  TXY ConicToFile(double hostX, double hostY) const;
+  TXY ConicToHost(double fileX, double fileY) const;
+
   int32_t kind_;
   TConicConstants c_;
 };

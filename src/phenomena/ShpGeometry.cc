@@ -381,13 +381,20 @@ ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
   ComPtr<Elements> elements;
   HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
 
+  // Every point to host coordinates at four decimals, in place.
+  std::vector<double>& xy = shape_.xy;
+  for (size_t i = 0; i < xy.size(); i += 2) {
+    const TXY h = conv_.ToHost(xy[i], xy[i + 1]);
+    xy[i] = Round4(h.x);
+    xy[i + 1] = Round4(h.y);
+  }
+
   if (kind == TShpGeomKind::Point) {
     ComPtr<Element> element;
     HostCheck(elements->Add(element.out()), "Elements.Add");
     ComPtr<Points> points;
     HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
-    const TXY h = conv_.ToHost(shape_.xy[0], shape_.xy[1]);
-    HostCheck(points->Add(Round4(h.x), Round4(h.y), 0), "Points.Add");
+    HostCheck(points->Add(xy[0], xy[1], 0), "Points.Add");
     if (hasZ) HostCheck(points->SetZ(0, Round4(shape_.z[0])), "Points.SetZ");
     return obj;
   }
@@ -396,21 +403,15 @@ ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
   const size_t numParts = shape_.parts.size();
   for (size_t k = 0; k < numParts; ++k) {
     const size_t first = shape_.parts[k];
-    const size_t end = shape_.PartEnd(k);
-    const size_t n = end - first;
-    host_.resize(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-      const TXY h = conv_.ToHost(shape_.xy[2 * (first + i)], shape_.xy[2 * (first + i) + 1]);
-      host_[2 * i] = Round4(h.x);
-      host_[2 * i + 1] = Round4(h.y);
-    }
+    const size_t n = shape_.PartEnd(k) - first;
+    const double* part = xy.data() + 2 * first;
     // Rings of an area are kept clockwise: a counter-clockwise ring is
     // turned, and is a hole when the polygon has more than one ring.
     bool reversed = false;
     const BstrHolder* elementKind = nullptr;
     if (polygon) {
       elementKind = &KindP();
-      if (RingOrientation(host_.data(), n) < 0) {
+      if (RingOrientation(part, n) < 0) {
         reversed = true;
         if (numParts > 1) elementKind = &KindL();
       }
@@ -423,7 +424,8 @@ ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
     for (size_t j = 0; j < n; ++j) {
       const size_t i = reversed ? n - 1 - j : j;
       const double z = hasZ ? Round4(shape_.z[first + i]) : 0.0;
-      HostCheck(points->Add(host_[2 * i], host_[2 * i + 1], z), "Points.Add");
+      const HResult hr = points->Add(part[2 * i], part[2 * i + 1], z);
+      if (hr < 0) HostCheck(hr, "Points.Add");
     }
   }
   return obj;

@@ -101,7 +101,8 @@ class TShpReader {
   // Moves past rec.
   void Skip(const TShpRecord& rec);
 
-  // The geometry of the last record read, in file coordinates.
+  // The geometry of the last record read: points in file order, converted to
+  // host coordinates at four decimals (heights as stored).
   const TShpShape& LastShape() const { return shape_; }
 
  private:
@@ -114,7 +115,6 @@ class TShpReader {
   uint64_t shpSize_ = 0;
   std::vector<uint8_t> content_;
   TShpShape shape_;
-  std::vector<double> host_;  // scratch: one part in host coordinates
 };
 
 }  // namespace paz

@@ -1,6 +1,7 @@
 #include "MiniHost.h"
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 
 #include "host/Creators.h"
@@ -10,12 +11,44 @@ namespace paz::mini {
 
 namespace {
 
-class TMiniPoints final : public TComObject<Points> {
+// An element is its own vertex list and lives inside its object, whose
+// reference count it shares; the first element takes no allocation of its
+// own. The double stays lean so that the geometry code, not the stand-in
+// host, is what a measurement sees.
+class TMiniElement final : public Element, public Points {
  public:
+  TMiniElement(IUnknown* owner, bool single) : owner_(owner), single_(single) {}
+  TMiniElement(const TMiniElement&) = delete;
+  TMiniElement& operator=(const TMiniElement&) = delete;
+
+  HResult PAZ_STDCALL QueryInterface(const Guid& iid, void** out) override {
+    if (!out) return kPointer;
+    *out = nullptr;
+    if (iid == Element::kIid || iid == IUnknown::kIid)
+      *out = static_cast<Element*>(this);
+    else if (iid == Points::kIid)
+      *out = static_cast<Points*>(this);
+    if (!*out) return kNoInterface;
+    owner_->AddRef();
+    return kOk;
+  }
+  uint32_t PAZ_STDCALL AddRef() override { return owner_->AddRef(); }
+  uint32_t PAZ_STDCALL Release() override { return owner_->Release(); }
+
+  HResult PAZ_STDCALL GetKind(Bstr* kind) override { return ReturnText(kind_, kind); }
+  HResult PAZ_STDCALL SetKind(const char16_t* kind) override {
+    kind_ = BstrToUtf8(kind);
+    return kOk;
+  }
+  HResult PAZ_STDCALL GetPoints(Points** points) override {
+    return ReturnObject(static_cast<Points*>(this), points);
+  }
+
   HResult PAZ_STDCALL Count(int32_t* count) override {
     return ReturnValue(static_cast<int32_t>(v_.size()), count);
   }
   HResult PAZ_STDCALL Add(double x, double y, double z) override {
+    if (v_.empty()) v_.reserve(single_ ? 1 : 16);
     v_.push_back({x, y, z});
     return kOk;
   }
@@ -29,6 +62,8 @@ class TMiniPoints final : public TComObject<Points> {
     std::reverse(v_.begin(), v_.end());
     return kOk;
   }
+
+  std::string kind_;
   std::vector<TVertex> v_;
 
  private:
@@ -43,45 +78,15 @@ class TMiniPoints final : public TComObject<Points> {
     v_[static_cast<size_t>(i)].*m = value;
     return kOk;
   }
-};
 
-class TMiniElement final : public TComObject<Element> {
- public:
-  TMiniElement() : points_(MakeCom<TMiniPoints>()) {}
-  HResult PAZ_STDCALL GetKind(Bstr* kind) override { return ReturnText(kind_, kind); }
-  HResult PAZ_STDCALL SetKind(const char16_t* kind) override {
-    kind_ = BstrToUtf8(kind);
-    return kOk;
-  }
-  HResult PAZ_STDCALL GetPoints(Points** points) override { return ReturnObject(points_, points); }
-  std::string kind_;
-  ComPtr<TMiniPoints> points_;
-};
-
-class TMiniElements final : public TComObject<Elements> {
- public:
-  HResult PAZ_STDCALL Count(int32_t* count) override {
-    return ReturnValue(static_cast<int32_t>(items_.size()), count);
-  }
-  HResult PAZ_STDCALL Item(int32_t i, Element** element) override {
-    if (i < 0 || static_cast<size_t>(i) >= items_.size()) return kInvalidArg;
-    return ReturnObject(items_[static_cast<size_t>(i)], element);
-  }
-  HResult PAZ_STDCALL Add(Element** element) override {
-    items_.push_back(MakeCom<TMiniElement>());
-    return element ? ReturnObject(items_.back(), element) : kOk;
-  }
-  HResult PAZ_STDCALL Last(Element** element) override {
-    return items_.empty() ? ReturnObject(static_cast<Element*>(nullptr), element)
-                          : ReturnObject(items_.back(), element);
-  }
-  std::vector<ComPtr<TMiniElement>> items_;
+  IUnknown* owner_;
+  bool single_;
 };
 
 template <class I>
-class TMiniObj final : public TComObject<I> {
+class TMiniObj final : public TComObject<I, Elements> {
  public:
-  explicit TMiniObj(char kind) : kind_(kind), elements_(MakeCom<TMiniElements>()) {}
+  explicit TMiniObj(char kind) : kind_(kind), first_(this->Identity(), kind == 'B') {}
   HResult PAZ_STDCALL GetKind(Bstr* kind) override { return ReturnText(std::string(1, kind_), kind); }
   HResult PAZ_STDCALL GetID(int32_t* id) override { return ReturnValue(id_, id); }
   HResult PAZ_STDCALL SetID(int32_t id) override {
@@ -90,12 +95,12 @@ class TMiniObj final : public TComObject<I> {
   }
   HResult PAZ_STDCALL GetStatus(int32_t* status) override { return ReturnValue(0, status); }
   HResult PAZ_STDCALL GetElements(Elements** elements) override {
-    return ReturnObject(elements_, elements);
+    return ReturnObject(static_cast<Elements*>(this), elements);
   }
   HResult PAZ_STDCALL GetExtent(double* x1, double* y1, double* x2, double* y2) override {
     bool any = false;
-    for (const auto& e : elements_->items_) {
-      for (const TVertex& v : e->points_->v_) {
+    for (int32_t e = 0; e < count_; ++e) {
+      for (const TVertex& v : At(e)->v_) {
         if (!any) {
           *x1 = *x2 = v.x;
           *y1 = *y2 = v.y;
@@ -117,10 +122,28 @@ class TMiniObj final : public TComObject<I> {
   HResult PAZ_STDCALL GetLayerNumber(int32_t* number) override { return ReturnValue(0, number); }
   HResult PAZ_STDCALL Update() override { return kOk; }
 
+  HResult PAZ_STDCALL Count(int32_t* count) override { return ReturnValue(count_, count); }
+  HResult PAZ_STDCALL Item(int32_t i, Element** element) override {
+    if (i < 0 || i >= count_) return kInvalidArg;
+    return ReturnObject(static_cast<Element*>(At(i)), element);
+  }
+  HResult PAZ_STDCALL Add(Element** element) override {
+    if (count_ > 0) more_.push_back(std::make_unique<TMiniElement>(this->Identity(), kind_ == 'B'));
+    ++count_;
+    return element ? ReturnObject(static_cast<Element*>(At(count_ - 1)), element) : kOk;
+  }
+  HResult PAZ_STDCALL Last(Element** element) override {
+    return ReturnObject(count_ ? static_cast<Element*>(At(count_ - 1)) : nullptr, element);
+  }
+
  private:
+  TMiniElement* At(int32_t i) { return i == 0 ? &first_ : more_[static_cast<size_t>(i - 1)].get(); }
+
   char kind_;
   int32_t id_ = 0;
-  ComPtr<TMiniElements> elements_;
+  int32_t count_ = 0;
+  TMiniElement first_;
+  std::vector<std::unique_ptr<TMiniElement>> more_;
 };
 
 template <class I, char Kind>

@@ -1,0 +1,336 @@
+// Writing and reading shapefile geometry from and into host objects: the
+// module's writer and reader against shapelib doing the same work (the same
+// host calls, the same records), and against plain large sequential I/O of
+// the same bytes. Prints each time as a ratio to its peers from the same run.
+#include <fcntl.h>
+#include <shapefil.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MiniHost.h"
+#include "host/Creators.h"
+#include "phenomena/ShpGeometry.h"
+
+namespace paz {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPoints = 1000000;
+constexpr int kLines = 200000;
+constexpr int kLineVertices = 10;
+
+struct TWorkload {
+  const char* name;
+  char typ;  // 'B' or 'L'
+  int shpType;
+  std::vector<ComPtr<Obj>> objects;
+};
+
+fs::path BenchDir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("paz_bench_shp_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+TWorkload& PointWork() {
+  static TWorkload w = [] {
+    TWorkload p{"points", 'B', SHPT_POINT, {}};
+    p.objects.reserve(kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+      double x = 3400000.0 + (i % 1000) * 12.3456, y = 5100000.0 + (i / 1000) * 7.25;
+      p.objects.push_back(mini::MakeObj({'B', {{"", {{x, y, 0}}}}}));
+    }
+    return p;
+  }();
+  return w;
+}
+
+TWorkload& LineWork() {
+  static TWorkload w = [] {
+    TWorkload l{"polylines", 'L', SHPT_ARC, {}};
+    l.objects.reserve(kLines);
+    for (int i = 0; i < kLines; ++i) {
+      mini::TElementData e;
+      for (int k = 0; k < kLineVertices; ++k)
+        e.points.push_back({3400000.0 + i * 0.5 + k * 3.25, 5100000.0 + k * k * 0.125, 0});
+      l.objects.push_back(mini::MakeObj({'L', {e}}));
+    }
+    return l;
+  }();
+  return w;
+}
+
+// Mean seconds per run of each benchmark, for the ratios: the thread's CPU
+// time (user and system) and the wall time. The machine is shared, so CPU
+// time is the steadier measure; both are printed.
+struct TTimes {
+  double cpu = 0;
+  double wall = 0;
+};
+std::map<std::string, TTimes>& Times() {
+  static std::map<std::string, TTimes> t;
+  return t;
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Registers a benchmark timed by hand: run() is measured, after() (releasing
+// what run() made) is not.
+template <class Run, class After>
+void Register(const std::string& key, Run run, After after) {
+  benchmark::RegisterBenchmark(key.c_str(), [key, run, after](benchmark::State& state) {
+    TTimes total;
+    int64_t n = 0;
+    for (auto _ : state) {
+      const double c0 = ThreadCpuSeconds();
+      const auto t0 = std::chrono::steady_clock::now();
+      run();
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double cpu = ThreadCpuSeconds() - c0;
+      after();
+      state.SetIterationTime(wall);
+      total.cpu += cpu;
+      total.wall += wall;
+      ++n;
+    }
+    Times()[key] = {total.cpu / static_cast<double>(n), total.wall / static_cast<double>(n)};
+  })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+}
+
+std::string Base(const TWorkload& w, const char* who) {
+  return (BenchDir() / (std::string(w.name) + "_" + who)).string();
+}
+
+// --- writing -------------------------------------------------------------
+
+void WritePaz(const TWorkload& w) {
+  const std::string base = Base(w, "paz");
+  auto writer = TShpWriter::Open(base + ".shp", base + ".shx", 0, false);
+  for (const auto& obj : w.objects) writer->WriteObject(obj.get(), w.typ);
+  ComPtr<IMap> map(MakeCom<mini::TMiniMap>(0, 0, 0, 1, 1).get());
+  writer->Finish(nullptr, map.get());
+}
+
+// The same host calls as the module's writer, then shapelib's record writer.
+void WriteShapelib(const TWorkload& w) {
+  const std::string base = Base(w, "shapelib");
+  SHPHandle h = SHPCreate(base.c_str(), w.shpType);
+  std::vector<double> xs, ys;
+  for (const auto& obj : w.objects) {
+    xs.clear();
+    ys.clear();
+    ComPtr<Elements> elements;
+    HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
+    ComPtr<Element> element;
+    HostCheck(elements->Item(0, element.out()), "Elements.Item");
+    ComPtr<Points> points;
+    HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
+    int32_t n = 0;
+    HostCheck(points->Count(&n), "Points.Count");
+    if (w.typ == 'B') n = 1;
+    for (int32_t i = 0; i < n; ++i) {
+      double x, y;
+      HostCheck(points->GetX(i, &x), "Points.GetX");
+      HostCheck(points->GetY(i, &y), "Points.GetY");
+      xs.push_back(x);
+      ys.push_back(y);
+    }
+    SHPObject* shape = SHPCreateSimpleObject(w.shpType, n, xs.data(), ys.data(), nullptr);
+    SHPWriteObject(h, -1, shape);
+    SHPDestroyObject(shape);
+  }
+  SHPClose(h);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr size_t kChunk = 1 << 20;
+
+void WritePlain(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (size_t at = 0; at < bytes.size(); at += kChunk) {
+    size_t n = std::min(kChunk, bytes.size() - at);
+    if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) std::abort();
+  }
+  ::close(fd);
+}
+
+size_t ReadPlain(const std::string& path) {
+  static std::vector<char> buffer(kChunk);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  size_t total = 0;
+  ssize_t n;
+  while ((n = ::read(fd, buffer.data(), kChunk)) > 0) total += static_cast<size_t>(n) + static_cast<uint8_t>(buffer[0]);
+  ::close(fd);
+  return total;
+}
+
+// --- reading -------------------------------------------------------------
+
+std::vector<ComPtr<Obj>>& Sink() {
+  static std::vector<ComPtr<Obj>> objects;
+  return objects;
+}
+
+void ReadPaz(const TWorkload& w) {
+  const std::string base = Base(w, "paz");
+  TBufStream shp(base + ".shp", kFmOpenRead);
+  TBufStream shx(base + ".shx", kFmOpenRead);
+  TShpReader reader(shp, &shx, 0);
+  reader.ReadHeaders();
+  TShpRecord rec;
+  auto& sink = Sink();
+  while (reader.Next(rec)) sink.push_back(reader.ReadObject(rec));
+}
+
+// shapelib's record reader, then the same host objects the module's reader
+// makes (with the same rounding).
+void ReadShapelib(const TWorkload& w) {
+  const std::string base = Base(w, "paz");
+  SHPHandle h = SHPOpen(base.c_str(), "rb");
+  int count = 0;
+  SHPGetInfo(h, &count, nullptr, nullptr, nullptr);
+  auto& sink = Sink();
+  for (int i = 0; i < count; ++i) {
+    SHPObject* shape = SHPReadObject(h, i);
+    ComPtr<Obj> obj = w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
+    ComPtr<Elements> elements;
+    HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
+    for (int part = 0; part < std::max(1, shape->nParts); ++part) {
+      int first = shape->nParts ? shape->panPartStart[part] : 0;
+      int end = part + 1 < shape->nParts ? shape->panPartStart[part + 1] : shape->nVertices;
+      ComPtr<Element> element;
+      HostCheck(elements->Add(element.out()), "Elements.Add");
+      ComPtr<Points> points;
+      HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
+      for (int k = first; k < end; ++k)
+        HostCheck(points->Add(Round4(shape->padfX[k]), Round4(shape->padfY[k]), 0), "Points.Add");
+    }
+    SHPDestroyObject(shape);
+    sink.push_back(std::move(obj));
+  }
+  SHPClose(h);
+}
+
+// Only the host side of reading: the same objects made from coordinates
+// already in memory. Both readers pay this; it shows how much is left to them.
+void MakeHostObjectsOnly(const TWorkload& w) {
+  auto& sink = Sink();
+  const int n = w.typ == 'B' ? 1 : kLineVertices;
+  for (size_t i = 0; i < w.objects.size(); ++i) {
+    ComPtr<Obj> obj = w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
+    ComPtr<Elements> elements;
+    HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
+    ComPtr<Element> element;
+    HostCheck(elements->Add(element.out()), "Elements.Add");
+    ComPtr<Points> points;
+    HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
+    for (int k = 0; k < n; ++k)
+      HostCheck(points->Add(static_cast<double>(i), static_cast<double>(k), 0), "Points.Add");
+    sink.push_back(std::move(obj));
+  }
+}
+
+void RegisterAll() {
+  auto nothing = [] {};
+  auto release = [] { Sink().clear(); };
+  for (TWorkload* w : {&PointWork(), &LineWork()}) {
+    const std::string n = w->name;
+    Register("write/" + n + "/paz", [w] { WritePaz(*w); }, nothing);
+    Register("write/" + n + "/shapelib", [w] { WriteShapelib(*w); }, nothing);
+    Register("write/" + n + "/plain", [w] {
+      // The module's bytes, kept in memory between runs.
+      static std::map<const TWorkload*, std::pair<std::string, std::string>> bytes;
+      auto& b = bytes[w];
+      if (b.first.empty()) {
+        const std::string base = Base(*w, "paz");
+        b = {Slurp(base + ".shp"), Slurp(base + ".shx")};
+      }
+      const std::string out = Base(*w, "plain");
+      WritePlain(out + ".shp", b.first);
+      WritePlain(out + ".shx", b.second);
+    }, nothing);
+    Register("read/" + n + "/paz", [w] { ReadPaz(*w); }, release);
+    Register("read/" + n + "/shapelib", [w] { ReadShapelib(*w); }, release);
+    Register("read/" + n + "/host objects alone", [w] { MakeHostObjectsOnly(*w); }, release);
+    Register("read/" + n + "/plain", [w] {
+      const std::string base = Base(*w, "paz");
+      benchmark::DoNotOptimize(ReadPlain(base + ".shp") + ReadPlain(base + ".shx"));
+    }, nothing);
+  }
+}
+
+void PrintRatios() {
+  std::printf("\nThe module's time as a ratio to its peers' in this run (lower is better).\n");
+  std::printf("CPU = the benchmark thread's CPU time, wall = elapsed time.\n");
+  std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall",
+              "plain CPU", "plain wall", "codec share CPU");
+  bool ok = true;
+  for (const char* op : {"write", "read"}) {
+    for (const char* w : {"points", "polylines"}) {
+      const std::string k = std::string(op) + "/" + w + "/";
+      auto& t = Times();
+      if (!t.count(k + "paz") || !t.count(k + "shapelib") || !t.count(k + "plain")) continue;
+      const TTimes paz = t[k + "paz"], peer = t[k + "shapelib"], plain = t[k + "plain"];
+      const double vsShapelib = paz.cpu / peer.cpu;
+      const double vsPlain = paz.cpu / plain.cpu;
+      // For reading: the part of the time that is not making host objects.
+      std::string share = "-";
+      if (t.count(k + "host objects alone")) {
+        const double host = t[k + "host objects alone"].cpu;
+        share = std::to_string(static_cast<int>(100 * (paz.cpu - host) / paz.cpu)) + "% vs " +
+                std::to_string(static_cast<int>(100 * (peer.cpu - host) / peer.cpu)) + "%";
+      }
+      std::printf("%-18s %11.3fx %11.3fx %11.2fx %11.2fx %16s\n",
+                  (std::string(op) + " " + w).c_str(), vsShapelib, paz.wall / peer.wall, vsPlain,
+                  paz.wall / plain.wall, share.c_str());
+      ok = ok && vsShapelib <= 0.5 && vsPlain <= 10;
+    }
+  }
+  std::printf("Targets on CPU time (at most 0.5x shapelib, within 10x plain I/O): %s\n",
+              ok ? "met" : "NOT met");
+}
+
+}  // namespace
+}  // namespace paz
+
+int main(int argc, char** argv) {
+  using namespace paz;
+  mini::Register();
+  benchmark::Initialize(&argc, argv);
+  std::printf("Host objects: the minimal in-bench implementation (tests/phenomena/MiniHost).\n");
+  std::printf("Building %d point and %d %d-vertex polyline objects...\n", kPoints, kLines, kLineVertices);
+  PointWork();
+  LineWork();
+  RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  std::error_code ec;
+  fs::remove_all(BenchDir(), ec);
+  return 0;
+}
