@@ -88,6 +88,55 @@ TEST(DbfDurability, FailedWriteLosesNothingFlushed) {
   }
 }
 
+// A rebuild to a new structure ("alter table ... add") failing at every
+// write, rename and removal leaves either the old table or the new one,
+// whole, memo texts included.
+TEST(DbfDurability, FailedRestructureLeavesOldOrNewTable) {
+  TTempDir dir;
+  const std::string path = dir / "t.dbf";
+  {
+    auto t = TDbfFile::Create(path, Fields());
+    for (int i = 0; i < 30; ++i) t->Append(Row(i));
+  }
+  const std::vector<TDbfField> newFields = {TDbfField::Numeric("ID", 8), TDbfField::Memo("POZN"),
+                                            TDbfField::Char("META_ID", 254), TDbfField::Memo("NAZEV2")};
+  const std::vector<int> sourceOf = {0, 2, -1, 1};
+  const std::string dbf = ReadAll(path), dbt = ReadAll(dir / "t.dbt"), cpg = ReadAll(dir / "t.cpg");
+  int sawOld = 0, sawNew = 0;
+  for (int budget = 0;; ++budget) {
+    SCOPED_TRACE(testing::Message() << "budget " << budget);
+    ASSERT_LT(budget, 1000);
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) std::filesystem::remove(e.path());
+    WriteAll(path, dbf);
+    WriteAll(dir / "t.dbt", dbt);
+    WriteAll(dir / "t.cpg", cpg);
+    TFaultFileSystem fs(budget);
+    bool completed = true;
+    try {
+      TDbfFile::Restructure(path, newFields, sourceOf, &fs);
+    } catch (const EDatabaseError&) {
+      completed = false;
+    }
+    auto t = TDbfFile::Open(path, TDbfAccess::ReadOnly);
+    ASSERT_EQ(t->RecordCount(), 30u);
+    std::vector<TValue> row;
+    const bool isNew = t->Fields().size() == newFields.size();
+    (isNew ? sawNew : sawOld)++;
+    for (uint32_t r = 0; r < 30; ++r) {
+      t->ReadRecord(r, row);
+      std::vector<TValue> want = Row(int(r));
+      if (isNew) want = {want[0], want[2], TValue{}, want[1]};
+      ASSERT_EQ(row, want) << "record " << r << (isNew ? " new" : " old");
+    }
+    if (completed) {
+      EXPECT_TRUE(isNew);
+      break;
+    }
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 1);  // also when failing after the .dbf is in place
+}
+
 // A writer killed with SIGKILL in the middle of a bulk append.
 TEST(DbfDurability, KilledWriterLeavesTableThatOpens) {
   TTempDir dir;

@@ -692,12 +692,37 @@ void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfFiel
   options.fs = &fs;
   try {
     auto fresh = Create(tmpPath, fields, options);
+    TImpl& o = *old->impl_;
+    TImpl& n = *fresh->impl_;
+    // The new .dbt starts as a copy of the old one, and memo columns that
+    // stay memo columns keep their block numbers. The old .dbf therefore
+    // reads right with the new .dbt too, which closes the gap between the
+    // two renames below.
+    const bool reuseMemo = o.memo && n.memo && o.version != kVersionDb3Memo;
+    if (reuseMemo) o.memo->CopyTo(*n.memo);
+    auto kept = [&](size_t i) {
+      return reuseMemo && sourceOf[i] >= 0 && fields[i].type == TDbfType::Memo &&
+             o.fields[size_t(sourceOf[i])].type == TDbfType::Memo;
+    };
     std::vector<TValue> in, out(fields.size());
+    std::string record(n.recordLength, ' ');
     for (uint32_t r = 0; r < old->RecordCount(); ++r) {
       if (old->IsDeleted(r)) continue;
       old->ReadRecord(r, in);
-      for (size_t i = 0; i < fields.size(); ++i) out[i] = sourceOf[i] < 0 ? TValue{} : in[size_t(sourceOf[i])];
-      fresh->Append(out);
+      for (size_t i = 0; i < fields.size(); ++i)
+        out[i] = (sourceOf[i] < 0 || kept(i)) ? TValue{} : in[size_t(sourceOf[i])];
+      n.EncodeFields(out, record.data(), n.memoTexts);
+      const char* from = o.Record(r);
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (!kept(i)) continue;
+        const size_t j = size_t(sourceOf[i]);
+        std::optional<uint32_t> block =
+            ParseMemoBlock(std::string_view(from + o.offsets[j], size_t(o.fields[j].length)));
+        if (block) WriteMemoBlock(*block, record.data() + n.offsets[i], fields[i].length);
+      }
+      n.WriteMemos(record.data(), n.memoTexts);
+      if (n.pending.size() + record.size() > kAppendFlushBytes) n.Flush();
+      n.pending += record;
     }
     fresh->Sync();
     fresh->Close();

@@ -148,4 +148,19 @@ uint32_t TDbtMemo::Append(std::string_view bytes) {
 
 void TDbtMemo::Sync() { file_->Sync(); }
 
+void TDbtMemo::CopyTo(TDbtMemo& target) {
+  const uint64_t size = file_->Size();
+  std::vector<char> chunk(1 << 20);
+  uint64_t pos = 0;
+  while (pos < size) {
+    size_t n = file_->ReadAt(pos, chunk.data(), size_t(std::min<uint64_t>(chunk.size(), size - pos)));
+    if (n == 0) break;
+    target.file_->WriteAt(pos, chunk.data(), n);
+    pos += n;
+  }
+  target.file_->Truncate(pos);
+  target.blockSize_ = blockSize_;
+  target.dbase3_ = dbase3_;
+}
+
 }  // namespace paz::db

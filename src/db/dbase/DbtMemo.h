@@ -25,6 +25,8 @@ class TDbtMemo {
   // Writes a text and returns its first block.
   uint32_t Append(std::string_view bytes);
   void Sync();
+  // Makes `target` a copy of this file, block size included.
+  void CopyTo(TDbtMemo& target);
 
  private:
   TDbtMemo(std::unique_ptr<TFile> file, std::string path, uint32_t blockSize, bool dbase3);
