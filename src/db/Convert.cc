@@ -1,5 +1,6 @@
 #include "db/Convert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -74,6 +75,13 @@ bool AllAscii(std::string_view s) {
                               c.name.c_str(), what));
 }
 
+double Pow10(int n) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
+                                   1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
+  return n >= 0 && n <= 28 ? kPowers[n] : std::pow(10.0, n);
+}
+
 size_t CodePoints(std::string_view s) {
   size_t n = 0;
   for (char ch : s)
@@ -132,7 +140,23 @@ std::string FormatDate(const TDateTime& d) {
 }
 
 std::string FormatIsoDate(const TDateTime& d) {
-  return Format("%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
+  // written by hand: a bulk run formats a date per row
+  char buf[19];
+  auto put = [&](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) buf[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, std::clamp(d.year, 0, 9999), 4);
+  buf[4] = '-';
+  put(5, std::clamp(d.month, 0, 99), 2);
+  buf[7] = '-';
+  put(8, std::clamp(d.day, 0, 99), 2);
+  buf[10] = ' ';
+  put(11, std::clamp(d.hour, 0, 99), 2);
+  buf[13] = ':';
+  put(14, std::clamp(d.minute, 0, 99), 2);
+  buf[16] = ':';
+  put(17, std::clamp(d.second, 0, 99), 2);
+  return std::string(buf, sizeof buf);
 }
 
 std::optional<TDateTime> ParseDate(std::string_view s) {
@@ -230,12 +254,12 @@ TValue CoerceTo(const TColumnDef& c, const TValue& v) {
     if (text->find_first_not_of(' ') == std::string::npos) return TValue{};
   }
   if (IsTextType(c.type) || c.type == TAdoType::GUID) {
-    std::string s = text ? *text : ValueToText(v);
     if (std::holds_alternative<TBlob>(v)) Cannot(c, v, "binární data");
-    if (c.definedSize > 0 && CodePoints(s) > static_cast<size_t>(c.definedSize))
-      throw EDatabaseError(Format("Hodnota \"%s\" je pro sloupec [%s] příliš dlouhá (nejvýše %d znaků)", s.c_str(),
-                                  c.name.c_str(), c.definedSize));
-    return s;
+    if (!text) return CoerceTo(c, TValue(ValueToText(v)));
+    if (c.definedSize > 0 && CodePoints(*text) > static_cast<size_t>(c.definedSize))
+      throw EDatabaseError(Format("Hodnota \"%s\" je pro sloupec [%s] příliš dlouhá (nejvýše %d znaků)",
+                                  text->c_str(), c.name.c_str(), c.definedSize));
+    return v;
   }
   if (IsIntegerType(c.type)) {
     int64_t i = 0;
@@ -283,9 +307,9 @@ TValue CoerceTo(const TColumnDef& c, const TValue& v) {
     if (!std::isfinite(d)) Cannot(c, v, "není číslo");
     if (c.type == TAdoType::Single) d = static_cast<float>(d);
     if (c.type == TAdoType::Numeric && c.precision > 0) {
-      double scale = std::pow(10.0, c.numericScale);
+      double scale = Pow10(c.numericScale);
       d = std::nearbyint(d * scale) / scale;
-      if (std::fabs(d) >= std::pow(10.0, c.precision - c.numericScale)) Cannot(c, v, "příliš mnoho číslic");
+      if (std::fabs(d) >= Pow10(c.precision - c.numericScale)) Cannot(c, v, "příliš mnoho číslic");
     }
     return d;
   }

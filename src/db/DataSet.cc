@@ -364,7 +364,7 @@ int64_t ExecuteSql(const std::string& connectionString, std::string_view stateme
 }
 
 TBulkRun::TBulkRun(const std::string& connectionString) : engine_(AcquireEngine(connectionString)) {
-  engine_->Begin();
+  engine_->BeginBulk();
 }
 
 TBulkRun::~TBulkRun() {

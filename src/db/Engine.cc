@@ -55,6 +55,14 @@ std::optional<int64_t> TCursor::Locate(int column, const TValue& v) {
     return std::nullopt;
   }
   auto found = rows_->Find(column, want, natural_);
+  if (found && natural_) {
+    // the keys ascend: a position is a binary search away
+    for (int64_t key : *found) {
+      auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+      if (it != keys_.end() && *it == key) return it - keys_.begin();
+    }
+    return std::nullopt;
+  }
   if (found) {
     if (!mapValid_) {
       posOfKey_.clear();

@@ -83,6 +83,8 @@ class TEngine {
   // Nested transactions: the outermost Commit makes everything durable; a
   // Rollback undoes what happened since its Begin.
   virtual void Begin() = 0;
+  // The outermost transaction of a bulk run (many rows, one commit).
+  virtual void BeginBulk() { Begin(); }
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   // After a single write outside any transaction: make it survive the process.

@@ -173,7 +173,7 @@ class TStmt {
     return *this;
   }
   sqlite3_stmt* get() const { return s_; }
-  void Bind(int i, const TValue& v);
+  void Bind(int i, const TValue& v, bool outlivesStep = false);
   bool Step();  // true: a row
   void Reset() {
     sqlite3_reset(s_);
@@ -214,7 +214,9 @@ TStmt::TStmt(sqlite3* db, const std::string& sql, const std::string& path) : db_
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &s_, nullptr) != SQLITE_OK) Fail(db, path);
 }
 
-void TStmt::Bind(int i, const TValue& v) {
+void TStmt::Bind(int i, const TValue& v, bool outlivesStep) {
+  // a row buffer that stays put until the reset after the step need not be copied
+  sqlite3_destructor_type keep = outlivesStep ? SQLITE_STATIC : SQLITE_TRANSIENT;
   int rc = SQLITE_OK;
   if (IsNull(v)) {
     rc = sqlite3_bind_null(s_, i);
@@ -223,14 +225,14 @@ void TStmt::Bind(int i, const TValue& v) {
   } else if (auto d = std::get_if<double>(&v)) {
     rc = sqlite3_bind_double(s_, i, *d);
   } else if (auto s = std::get_if<std::string>(&v)) {
-    rc = sqlite3_bind_text(s_, i, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(s_, i, s->data(), static_cast<int>(s->size()), keep);
   } else if (auto t = std::get_if<TDateTime>(&v)) {
     std::string iso = FormatIsoDate(*t);
     rc = sqlite3_bind_text(s_, i, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
   } else if (auto b = std::get_if<bool>(&v)) {
     rc = sqlite3_bind_int(s_, i, *b ? 1 : 0);
   } else if (auto blob = std::get_if<TBlob>(&v)) {
-    rc = sqlite3_bind_blob(s_, i, blob->bytes.data(), static_cast<int>(blob->bytes.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_blob(s_, i, blob->bytes.data(), static_cast<int>(blob->bytes.size()), keep);
   }
   if (rc != SQLITE_OK) Fail(db_, path_);
 }
@@ -316,6 +318,7 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   std::unique_ptr<TTableRows> Rows(const std::string& table) override;
   int64_t DeleteWhere(const std::string& table, const std::optional<TExpr>& where) override;
   void Begin() override;
+  void BeginBulk() override;
   void Commit() override;
   void Rollback() override;
 
@@ -331,9 +334,12 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   std::string WhereSql(const TExpr& e, const std::vector<TColumnDef>& cols, std::vector<TValue>& binds);
 
  private:
+  void EndBulk();
+
   std::string path_;
   sqlite3* db_ = nullptr;
   int depth_ = 0;
+  bool bulkJournal_ = false;
 };
 
 class TSqliteRows : public TTableRows {
@@ -370,7 +376,7 @@ class TSqliteRows : public TTableRows {
     TStmt& s = it->second;
     int n = 1;
     for (size_t i = 0; i < touched.size(); ++i)
-      if (touched[i]) s.Bind(n++, row[i]);
+      if (touched[i]) s.Bind(n++, row[i], true);
     s.Bind(n, key);
     try {
       s.Step();
@@ -382,6 +388,7 @@ class TSqliteRows : public TTableRows {
   }
 
   int64_t Insert(const std::vector<TValue>& row, const std::vector<bool>& touched) override {
+    if (lastInsert_ && touched == lastTouched_) return RunInsert(*lastInsert_, row, touched);
     std::string sig = Signature(touched);
     auto it = inserts_.find(sig);
     if (it == inserts_.end()) {
@@ -399,10 +406,15 @@ class TSqliteRows : public TTableRows {
       }
       it = inserts_.emplace(sig, e_->Prepare(sql)).first;
     }
-    TStmt& s = it->second;
+    lastInsert_ = &it->second;
+    lastTouched_ = touched;
+    return RunInsert(it->second, row, touched);
+  }
+
+  int64_t RunInsert(TStmt& s, const std::vector<TValue>& row, const std::vector<bool>& touched) {
     int n = 1;
     for (size_t i = 0; i < touched.size(); ++i)
-      if (touched[i]) s.Bind(n++, row[i]);
+      if (touched[i]) s.Bind(n++, row[i], true);
     try {
       s.Step();
     } catch (...) {
@@ -422,10 +434,10 @@ class TSqliteRows : public TTableRows {
 
   std::optional<std::vector<int64_t>> Find(int column, const TValue& v, bool firstOnly) override {
     const TColumnDef& c = cols_[sel_[column]];
-    std::string sql = "SELECT rowid FROM " + Quote(table_) + " WHERE " + Quote(c.name) + "=? ORDER BY rowid";
-    if (firstOnly) sql += " LIMIT 1";
-    TStmt& s = finds_[sql];
-    if (!s.get()) s = e_->Prepare(sql);
+    TStmt& s = finds_[sel_[column] * 2 + (firstOnly ? 1 : 0)];
+    if (!s.get())
+      s = e_->Prepare("SELECT rowid FROM " + Quote(table_) + " WHERE " + Quote(c.name) + "=? ORDER BY rowid" +
+                      (firstOnly ? " LIMIT 1" : ""));
     s.Bind(1, v);
     std::vector<int64_t> keys;
     while (s.Step()) keys.push_back(s.Int(0));
@@ -454,7 +466,10 @@ class TSqliteRows : public TTableRows {
   std::vector<TColumnDef> cols_;
   std::vector<int> sel_;
   TStmt read_, remove_;
-  std::map<std::string, TStmt> inserts_, updates_, finds_;
+  std::map<std::string, TStmt> inserts_, updates_;
+  std::map<int, TStmt> finds_;
+  TStmt* lastInsert_ = nullptr;  // the statement of the last insert, for runs of alike rows
+  std::vector<bool> lastTouched_;
 };
 
 TSqliteEngine::TSqliteEngine(const std::string& path, bool create) : path_(path) {
@@ -809,6 +824,27 @@ int64_t TSqliteEngine::DeleteWhere(const std::string& table, const std::optional
   return sqlite3_changes(db_);
 }
 
+// A bulk run writes its pages once, straight into the file, under a rollback
+// journal instead of the write-ahead log (which would write them twice); a
+// process killed inside the run leaves a journal that the next open rolls
+// back. Another process holding the file keeps the log in use.
+void TSqliteEngine::BeginBulk() {
+  if (depth_ == 0 && !bulkJournal_) {
+    TStmt s = Prepare("PRAGMA journal_mode=DELETE");
+    bulkJournal_ = s.Step() && SameText(s.Text(0), "delete");
+    s.Reset();
+    if (bulkJournal_) Exec("PRAGMA synchronous=FULL");
+  }
+  Begin();
+}
+
+void TSqliteEngine::EndBulk() {
+  if (depth_ != 0 || !bulkJournal_) return;
+  bulkJournal_ = false;
+  Exec("PRAGMA journal_mode=WAL");
+  Exec("PRAGMA synchronous=NORMAL");
+}
+
 void TSqliteEngine::Begin() {
   Exec(Format("SAVEPOINT paz%d", depth_));
   ++depth_;
@@ -818,6 +854,7 @@ void TSqliteEngine::Commit() {
   if (depth_ == 0) return;
   Exec(Format("RELEASE paz%d", depth_ - 1));
   --depth_;
+  EndBulk();
 }
 
 void TSqliteEngine::Rollback() {
@@ -825,6 +862,7 @@ void TSqliteEngine::Rollback() {
   --depth_;
   Exec(Format("ROLLBACK TO paz%d", depth_));
   Exec(Format("RELEASE paz%d", depth_));
+  EndBulk();
 }
 
 }  // namespace
