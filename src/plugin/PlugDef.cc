@@ -52,11 +52,14 @@ std::string CommandNameFor(std::string_view moduleFile, std::string_view classNa
   return name;
 }
 
-TPluginCmds::TPluginCmds(std::string moduleFile) : moduleFile_(std::move(moduleFile)) {}
+TPluginCmds::TPluginCmds(std::string moduleFile, std::unique_ptr<TVistaAltFix> watcher)
+    : moduleFile_(std::move(moduleFile)), watcher_(std::move(watcher)) {}
 
 TPluginCmds::~TPluginCmds() {
-  // Index order, as the host expects commands to go away.
+  // Index order, as the host expects commands to go away; the watcher last,
+  // since a command's forms may still be watched while it is destroyed.
   for (auto& instance : instances_) instance.reset();
+  watcher_.reset();
 }
 
 void TPluginCmds::Register(const TPluginCmdClass& cls) {

@@ -10,6 +10,7 @@
 
 #include "data/Errors.h"
 #include "plugin/CommandInfo.h"
+#include "ui/MThemes.h"
 
 namespace paz {
 
@@ -87,11 +88,13 @@ std::string CommandNameFor(std::string_view moduleFile, std::string_view classNa
 
 // Owns the registered classes and their instances; index = host command index.
 // An instance exists from its first use until the registry is destroyed, which
-// destroys the instances in index order.
+// destroys the instances in index order, then the keyboard-cue watcher that
+// lives as long as the registry.
 class TPluginCmds {
  public:
   // `moduleFile` is the path the command names are built from.
-  explicit TPluginCmds(std::string moduleFile);
+  explicit TPluginCmds(std::string moduleFile,
+                       std::unique_ptr<TVistaAltFix> watcher = std::make_unique<TVistaAltFix>());
   TPluginCmds(const TPluginCmds&) = delete;
   TPluginCmds& operator=(const TPluginCmds&) = delete;
   ~TPluginCmds();
@@ -109,6 +112,7 @@ class TPluginCmds {
   TPluginCmd* ExistingAt(int index) const;
 
   const std::string& ModuleFile() const { return moduleFile_; }
+  TVistaAltFix* Watcher() const { return watcher_.get(); }
 
  private:
   void CheckIndex(int index) const;
@@ -116,6 +120,7 @@ class TPluginCmds {
   std::string moduleFile_;
   std::vector<const TPluginCmdClass*> classes_;
   std::vector<std::unique_ptr<TPluginCmd>> instances_;
+  std::unique_ptr<TVistaAltFix> watcher_;
 };
 
 }  // namespace paz

@@ -16,6 +16,7 @@
 #include "plugin/Protocol.h"
 #include "ui/Dlg.h"
 #include "ui/Forms.h"
+#include "ui/MThemes.h"
 
 namespace paz {
 
@@ -50,6 +51,7 @@ void ShowModuleException(const std::exception& e) {
 TModule::TModule(std::string moduleFile) : moduleFile_(std::move(moduleFile)) {
   LoadHostSettings();
   InitCoordConstants();
+  ThemeSwitcher();
   Commands();
 }
 
@@ -97,7 +99,7 @@ int32_t TModule::Message(int32_t index, int32_t code, void* param, char* text) {
 
 void TModule::SetTheme(const char* name) {
   if (!name) return;
-  (void)name;  // theme switcher: wired below once the UI library provides it
+  SetThemeByName(Cp1250ToUtf8(name));
 }
 
 TModule& Module() {

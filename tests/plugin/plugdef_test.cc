@@ -99,6 +99,15 @@ TEST_F(RegistryTest, IndexOutsideTheListRaisesListError) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST(Registry, OwnsTheKeyboardCueWatcher) {
+  TPluginCmds plain("PAZ.gm");
+  ASSERT_NE(plain.Watcher(), nullptr);
+  EXPECT_FALSE(plain.Watcher()->Active()) << "this platform needs no repaint watcher";
+  TPluginCmds styled("PAZ.gm", std::make_unique<TVistaAltFix>(TStyleInfo{6, true}));
+  ASSERT_NE(styled.Watcher(), nullptr);
+  EXPECT_TRUE(styled.Watcher()->Active());
+}
+
 TEST(PluginCmd, DefaultsAnswerAsACommandThatIgnoresTheMessage) {
   TPluginCmd cmd;
   EXPECT_TRUE(cmd.Finished);

@@ -11,6 +11,7 @@
 #include "plugin/ModuleFile.h"
 #include "ui/Forms.h"
 #include "ui/Headless.h"
+#include "ui/MThemes.h"
 
 namespace paz {
 namespace {
@@ -136,6 +137,25 @@ TEST_F(PluginTest, MessagesReachTheRegisteredCommands) {
   module.Finalize();
   EXPECT_EQ(module.Commands().ExistingAt(0), nullptr);
   EXPECT_EQ(module.Commands().ExistingAt(4), nullptr);
+}
+
+TEST_F(PluginTest, SetThemeFollowsTheHostsChoice) {
+  struct Case {
+    const char* name;
+    const char* current;
+  } cases[] = {
+      {"OfficeXP", "OfficeXP"},
+      {"nexos2", "Nexos2"},
+      {"Classic", "Nexos2"},  // unknown: nothing changes
+      {"", "Nexos2"},
+      {nullptr, "Nexos2"},
+      {"Default", "Default"},
+  };
+  for (const Case& c : cases) {
+    module.SetTheme(c.name);
+    EXPECT_EQ(ThemeSwitcher().Theme(), c.current) << (c.name ? c.name : "(null)");
+  }
+  EXPECT_TRUE(backend.Records().empty());
 }
 
 }  // namespace
