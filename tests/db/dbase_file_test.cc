@@ -102,6 +102,30 @@ TEST(DbfFile, HeaderIsKeptRight) {
   EXPECT_EQ(t->LastUpdate(), (TDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}));
 }
 
+// Every byte the writer puts down, against files checked once by hand and
+// with GDAL; only the date of last update (bytes 1-3) may differ.
+TEST(DbfFile, WriterOutputMatchesGoldenFiles) {
+  TTempDir dir;
+  {
+    auto t = TDbfFile::Create(dir / "golden.dbf",
+                              {TDbfField::Numeric("ID", 6), TDbfField::Char("NAZEV", 12),
+                               TDbfField::Numeric("PLOCHA", 10, 3), TDbfField::Date("DATUM"),
+                               TDbfField::Logical("OK"), TDbfField::Memo("POZN")});
+    t->Append({int64_t(1), std::string("Žďár"), 12.5, TDateTime{2024, 2, 29}, true, std::string("poznámka")});
+    t->Append({int64_t(-22), TValue{}, -0.0005, TValue{}, false, TValue{}});
+    t->Append({int64_t(333), std::string("smazat"), TValue{}, TDateTime{1999, 12, 31}, TValue{},
+               std::string(600, 'x')});
+    t->Delete(2);
+  }
+  const std::string fixtures = std::string(PAZ_SOURCE_DIR) + "/tests/db/fixtures/dbase/";
+  std::string got = ReadAll(dir / "golden.dbf"), want = ReadAll(fixtures + "golden.dbf");
+  ASSERT_EQ(got.size(), want.size());
+  got.replace(1, 3, want.substr(1, 3));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(ReadAll(dir / "golden.dbt"), ReadAll(fixtures + "golden.dbt"));
+  EXPECT_EQ(ReadAll(dir / "golden.cpg"), ReadAll(fixtures + "golden.cpg"));
+}
+
 // What a value becomes in the file: right-aligned numbers in the field's
 // decimals, independent of the locale, text padded, dates YYYYMMDD.
 TEST(DbfFile, ValuesAreStoredAsOtherReadersExpect) {

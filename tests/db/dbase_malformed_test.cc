@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "data/Errors.h"
 #include "db/dbase/DbfFile.h"
@@ -141,6 +142,29 @@ TEST_F(DbfMalformed, FlippedHeaderBytesNeverBreakTheReader) {
   }
   EXPECT_GT(opened, 0);
   EXPECT_GT(refused, 0);
+}
+
+// Random damage anywhere in the .dbf or the .dbt, one to four bytes at a
+// time: only EDatabaseError may come out, and what opens never claims more
+// records than the file holds.
+TEST_F(DbfMalformed, RandomDamageAnywhere) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 600; ++round) {
+    std::string b = dbf_, m = dbt_;
+    std::string& target = round % 3 == 2 ? m : b;
+    const int flips = 1 + int(rng() % 4);
+    for (int i = 0; i < flips; ++i) target[rng() % target.size()] = char(rng());
+    SCOPED_TRACE(round);
+    WriteAll(Path(), b);
+    WriteAll(dir_ / "t.dbt", m);
+    try {
+      auto t = TDbfFile::Open(Path(), TDbfAccess::ReadOnly);
+      EXPECT_LE(uint64_t(Le16(b, 8)) + uint64_t(t->RecordCount()) * Le16(b, 10), b.size());
+      t.reset();
+      ReadEverything();
+    } catch (const EDatabaseError&) {
+    }
+  }
 }
 
 TEST_F(DbfMalformed, KnownDamageGivesErrorOrWarning) {
