@@ -295,8 +295,7 @@ void TDBGrid::DoKeyDown(uint16_t key, TShiftState shift) {
 
 // ---------------------------------------------------------------- TDBNavigator
 
-TDBNavigator::TDBNavigator(TComponent* owner, std::string name)
-    : TControl(owner, std::move(name)) {
+TDBNavigator::TDBNavigator(TComponent* owner, std::string name) : TControl(owner, std::move(name)) {
   VisibleButtons.fill(true);
 }
 
@@ -344,18 +343,34 @@ void TDBNavigator::BtnClick(TNavigateBtn button) {
   db::TDataSet* ds = ActiveDataSet();
   if (!ds) return;
   switch (button) {
-    case TNavigateBtn::nbFirst: ds->First(); break;
-    case TNavigateBtn::nbPrior: ds->Prior(); break;
-    case TNavigateBtn::nbNext: ds->Next(); break;
-    case TNavigateBtn::nbLast: ds->Last(); break;
-    case TNavigateBtn::nbInsert: ds->Append(); break;
+    case TNavigateBtn::nbFirst:
+      ds->First();
+      break;
+    case TNavigateBtn::nbPrior:
+      ds->Prior();
+      break;
+    case TNavigateBtn::nbNext:
+      ds->Next();
+      break;
+    case TNavigateBtn::nbLast:
+      ds->Last();
+      break;
+    case TNavigateBtn::nbInsert:
+      ds->Append();
+      break;
     case TNavigateBtn::nbDelete:
       if (ConfirmDelete && !ConfirmRecordDelete()) return;
       ds->Delete();
       break;
-    case TNavigateBtn::nbEdit: ds->Edit(); break;
-    case TNavigateBtn::nbPost: ds->Post(); break;
-    case TNavigateBtn::nbCancel: ds->Cancel(); break;
+    case TNavigateBtn::nbEdit:
+      ds->Edit();
+      break;
+    case TNavigateBtn::nbPost:
+      ds->Post();
+      break;
+    case TNavigateBtn::nbCancel:
+      ds->Cancel();
+      break;
     case TNavigateBtn::nbRefresh: {
       if (Editing(*ds)) ds->Post();
       const int recNo = ds->RecNo();

@@ -145,8 +145,18 @@ class TDBGrid : public TCustomGrid, public TDataLinkClient {
   bool reloading_ = false;
 };
 
-enum class TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost,
-                          nbCancel, nbRefresh };
+enum class TNavigateBtn {
+  nbFirst,
+  nbPrior,
+  nbNext,
+  nbLast,
+  nbInsert,
+  nbDelete,
+  nbEdit,
+  nbPost,
+  nbCancel,
+  nbRefresh
+};
 inline constexpr int kNavigateButtons = 10;
 
 // The row navigator: one button per TNavigateBtn. A button is usable when
@@ -157,7 +167,6 @@ class TDBNavigator : public TControl, public TDataLinkClient {
  public:
   TDBNavigator(TComponent* owner, std::string name);
   const char* ClassName() const override { return "TDBNavigator"; }
-
 
   std::array<bool, kNavigateButtons> VisibleButtons;
   std::array<std::string, kNavigateButtons> Hints;
