@@ -139,6 +139,15 @@ TEST_F(PluginTest, MessagesReachTheRegisteredCommands) {
   EXPECT_EQ(module.Commands().ExistingAt(4), nullptr);
 }
 
+TEST(ModuleFile, InAProgramTheModuleIsTheProgram) {
+  // Linked into this test program, the module's code lives in the program;
+  // loaded by path, it names its own file (see the dlopen tests).
+  const std::string program = ProgramFileName();
+  EXPECT_EQ(std::filesystem::path(program).filename(), "plugin_plugin_test");
+  EXPECT_TRUE(std::filesystem::path(program).is_absolute()) << program;
+  EXPECT_EQ(ModuleFileName(), program);
+}
+
 TEST_F(PluginTest, SetThemeFollowsTheHostsChoice) {
   struct Case {
     const char* name;
