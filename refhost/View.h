@@ -122,6 +122,14 @@ class THostMapView : public TComObject<IQMapView, IMaps> {
   HResult UpdateCursor(HostHandle& cursor);
   size_t sink_count() const { return sinks_.size(); }
 
+  // Window messages posted to the view's client window, in order.
+  struct TPostedMessage {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  std::vector<TPostedMessage> posted_messages;
+
   int32_t update_depth() const { return updateDepth_; }
   int32_t redraw_count = 0;  // outer EndUpdate and updater runs
 
@@ -198,6 +206,15 @@ class THostMapWindow : public TComObject<IMapWindow> {
   HResult PAZ_STDCALL GetHandle(HostHandle* window) override { return ReturnValue(handle_, window); }
   HResult PAZ_STDCALL GetMapView(IQMapView** view) override {
     return ReturnObject<IQMapView>(view_, view);
+  }
+  // The host's current tool reads posted mouse messages in its own time;
+  // the view keeps them for it.
+  HResult PAZ_STDCALL PostViewMessage(uint32_t message, uintptr_t wParam,
+                                      intptr_t lParam) override {
+    return Guarded([&] {
+      view_->posted_messages.push_back({message, wParam, lParam});
+      return kOk;
+    });
   }
 
  private:

@@ -54,6 +54,12 @@ struct IMapWindow : IUnknown {
   static constexpr Guid kIid = MakeGuid("{AB6AFB35-A0F2-4E7C-B98E-CFF05A8D9072}");
   virtual HResult PAZ_STDCALL GetHandle(HostHandle* window) = 0;
   virtual HResult PAZ_STDCALL GetMapView(IQMapView** view) = 0;
+  // Posts a window message to the window's map-view client (the child window
+  // of class "TQMapViewC"); where the platform has no window messages, this
+  // is how one reaches the view, e.g. a right-button press (0x0204, wParam 2,
+  // lParam = window X in the low 16 bits and Y in the high 16 bits).
+  virtual HResult PAZ_STDCALL PostViewMessage(uint32_t message, uintptr_t wParam,
+                                              intptr_t lParam) = 0;
 };
 
 struct IApp : IUnknown {

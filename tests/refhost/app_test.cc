@@ -88,6 +88,12 @@ TEST_F(AppTest, CommandsRunByNameActOnTheActiveView) {
   HostCheck(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), "ModifyObjectCmd");
   EXPECT_EQ(view.active_tool(), "Modify.ModifyObjectCmd");
   EXPECT_EQ(app->modified_object(), line.get());
+  // The module then reaches the view's client window with a right-button press.
+  HostCheck(window.PostViewMessage(0x0204, 2, (45 << 16) | 123), "IMapWindow.PostViewMessage");
+  ASSERT_EQ(view.posted_messages.size(), 1u);
+  EXPECT_EQ(view.posted_messages[0].message, 0x0204u);
+  EXPECT_EQ(view.posted_messages[0].lParam & 0xFFFF, 123);
+  EXPECT_EQ(view.posted_messages[0].lParam >> 16, 45);
 
   HostCheck(app->RestoreTool(0), "IApp.RestoreTool");
   EXPECT_EQ(view.active_tool(), "");

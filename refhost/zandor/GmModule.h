@@ -1,0 +1,96 @@
+// A plug-in module loaded by path the way the host loads one: only its seven
+// exports are used. The commands it offers are read from their 580-byte
+// CommandInfo records and laid out as the host's menu and toolbars.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/Errors.h"
+#include "host/Com.h"
+
+namespace paz::zandor {
+
+// The module file cannot be loaded or lacks an export.
+class EModuleError : public EPazError {
+ public:
+  using EPazError::EPazError;
+};
+
+// One command as the host sees it.
+struct TGmCommand {
+  int32_t index = 0;
+  std::string name;         // "PAZ.JevyExportCmd"
+  bool described = false;   // message 10 answered true
+  uint32_t flags = 0;
+  unsigned toolKind = 0;
+  std::string menuPath;     // "PAZ|Export..."
+  std::string hint;         // "Export jevů|"
+  std::string toolbar, bitmap;
+
+  // The last level of the menu path ("Export...").
+  std::string Caption() const;
+};
+
+class TGmModule {
+ public:
+  // Loads the file and resolves the seven exports; EModuleError otherwise.
+  explicit TGmModule(const std::string& path);
+  // FinalizePlugin, then the library is unloaded.
+  ~TGmModule();
+  TGmModule(const TGmModule&) = delete;
+  TGmModule& operator=(const TGmModule&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  void Initialize(IUnknown* app);
+  int32_t CommandCount();
+  std::string CommandName(int32_t index);
+  int32_t CommandIndex(const std::string& name);
+  // `text` is sent as code page 1250; for the codes that answer with a text
+  // (100, 300) the answer comes back in `answer` (UTF-8).
+  int32_t Message(int32_t index, int32_t code, IUnknown* param, const std::string& text = "",
+                  std::string* answer = nullptr);
+  // Every command with its record (message 10), in index order.
+  std::vector<TGmCommand> Describe();
+
+ private:
+  using InitializePluginFn = void(PAZ_STDCALL*)(void*);
+  using FinalizePluginFn = void(PAZ_STDCALL*)();
+  using GetCommandCountFn = int32_t(PAZ_STDCALL*)();
+  using GetCommandNameFn = void(PAZ_STDCALL*)(int32_t, char*);
+  using GetCommandIndexFn = int32_t(PAZ_STDCALL*)(const char*);
+  using MessageProcFn = int32_t(PAZ_STDCALL*)(int32_t, int32_t, void*, char*);
+  using SetThemeFn = void(PAZ_STDCALL*)(const char*);
+
+  template <class Fn>
+  void Resolve(const char* symbol, Fn& fn);
+
+  std::string path_;
+  void* handle_ = nullptr;
+  InitializePluginFn initialize_ = nullptr;
+  FinalizePluginFn finalize_ = nullptr;
+  GetCommandCountFn count_ = nullptr;
+  GetCommandNameFn name_ = nullptr;
+  GetCommandIndexFn index_ = nullptr;
+  MessageProcFn message_ = nullptr;
+  SetThemeFn setTheme_ = nullptr;
+};
+
+// The menu tree and the toolbars the host builds from the records:
+//   PAZ
+//     Nápověda...
+//     ----------
+//   Toolbar PAZ:
+//     [NEW] Vložení jevu  (PAZ.JevyNewCmd)
+std::string FormatMenu(const std::vector<TGmCommand>& commands);
+// One line per command: index, name, flags, tool kind, menu path.
+std::string FormatCommandList(const std::vector<TGmCommand>& commands);
+
+// The command a script or the command line names: its index ("5"), its name
+// ignoring case ("PAZ.JevyExportCmd"), its menu path ("PAZ|Export...") or its
+// caption ("Export..."; "..." may be left out). -1 when none matches.
+int32_t FindCommand(const std::vector<TGmCommand>& commands, const std::string& what);
+
+}  // namespace paz::zandor

@@ -1,0 +1,361 @@
+#include "refhost/zandor/Session.h"
+
+#include <stdlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "data/Aliases.h"
+#include "data/Format.h"
+#include "refhost/zandor/Svg.h"
+#include "ui/Headless.h"
+#include "ui/SessionScript.h"
+#include "ui/UserActions.h"
+
+namespace paz::zandor {
+
+namespace {
+
+namespace fs = std::filesystem;
+using refhost::THostMap;
+using refhost::THostMapView;
+using refhost::THostObject;
+
+constexpr int32_t kExecute = 20;
+constexpr int32_t kShiftKey = 1, kAltKey = 2, kCtrlKey = 4;
+
+double ToDouble(const std::string& s) {
+  double v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+int32_t ToInt(const std::string& s) {
+  int32_t v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+int32_t ShiftOf(const std::vector<std::string>& words, size_t from) {
+  int32_t shift = 0;
+  for (size_t i = from; i < words.size(); ++i) {
+    if (words[i] == "shift") shift |= kShiftKey;
+    else if (words[i] == "alt") shift |= kAltKey;
+    else if (words[i] == "ctrl") shift |= kCtrlKey;
+  }
+  return shift;
+}
+
+void SetEnv(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+void CollectObjects(const THostObject& o, std::vector<const THostObject*>& out) {
+  out.push_back(&o);
+  for (const auto& m : o.members()) CollectObjects(*m, out);
+}
+
+}  // namespace
+
+TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* script, std::ostream& out)
+    : out_(out) {
+  // The module's statements are checked here, so that a mistake is reported
+  // before anything runs rather than as an error box inside a command.
+  if (script && script->hasModuleStatements) {
+    THeadlessBackend check;
+    LoadSessionScript(check, script->moduleText, script->origin);
+  }
+  std::string pattern = (fs::temp_directory_path() / "zandor-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw EFileError("Dočasný adresář nelze vytvořit");
+  tempDir_ = pattern;
+  uiLog_.path = tempDir_ + "/ui.log";
+  shellLog_.path = tempDir_ + "/shell.log";
+  SetEnv("PAZ_UI_LOG", uiLog_.path);
+  SetEnv("PAZ_SHELL_LOG", shellLog_.path);
+  if (script && script->hasModuleStatements) {
+    const std::string answers = tempDir_ + "/answers.txt";
+    std::ofstream(answers, std::ios::binary) << script->moduleText;
+    SetEnv("PAZ_UI_SCRIPT", answers);
+  } else {
+    unsetenv("PAZ_UI_SCRIPT");
+  }
+
+  app_ = MakeCom<refhost::THostApp>(options.settingsPath,
+                                    options.workDir.empty() ? tempDir_ : options.workDir);
+  // The host writes paths under its aliases in alias notation.
+  TAliases aliases;
+  aliases.Load();
+  for (size_t i = 0; i < aliases.Count(); ++i)
+    app_->aliases().entries.emplace_back(aliases[i].Name(), aliases[i].Directory());
+  refhost::RegisterHostClasses(*app_);
+
+  module_ = std::make_unique<TGmModule>(options.modulePath);
+  module_->Initialize(static_cast<IApp*>(app_.get()));
+  commands_ = module_->Describe();
+  Report();
+}
+
+TZandorHost::~TZandorHost() {
+  module_.reset();  // FinalizePlugin while the host still stands
+  maps_.clear();
+  if (app_) refhost::UnregisterHostClassesOf(app_.get());
+  app_.reset();
+  std::error_code ignored;
+  if (!tempDir_.empty()) fs::remove_all(tempDir_, ignored);
+}
+
+void TZandorHost::Print(const std::string& line) {
+  out_ << line << '\n';
+  lastOutput_ += line;
+  lastOutput_ += '\n';
+}
+
+std::vector<std::string> TZandorHost::NewLines(TTail& tail) {
+  std::vector<std::string> lines;
+  std::ifstream in(tail.path, std::ios::binary);
+  if (!in) return lines;
+  in.seekg(static_cast<std::streamoff>(tail.offset));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (in.eof()) break;  // a line still being written
+    tail.offset += line.size() + 1;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool TZandorHost::Report() {
+  bool complete = true;
+  for (const std::string& line : NewLines(uiLog_)) {
+    Print("  modul: " + line);
+    if (line.size() >= 11 && line.compare(line.size() - 11, 11, " UNSCRIPTED") == 0) {
+      Print(Format("zandor: %s, řádek %d: skript neurčuje odpověď, příkaz zastaven: ", origin_.c_str(), line_) +
+            line.substr(0, line.size() - 11));
+      complete = false;
+    }
+  }
+  for (const std::string& line : NewLines(shellLog_)) Print("  shell: otevřít " + line);
+  const auto& runs = app_->dialog_runs();
+  for (; dialogRuns_ < runs.size(); ++dialogRuns_) {
+    const refhost::TDialogRun& r = runs[dialogRuns_];
+    std::string what = "  hostitel: dialog " + r.dialog;
+    if (!r.title.empty()) what += " \"" + r.title + "\"";
+    if (!r.answered) {
+      Print(what + " bez odpovědi");
+      Print(Format("zandor: %s, řádek %d: skript neurčuje odpověď na dialog hostitele \"%s\" "
+                   "(hostdialog %s), příkaz zastaven",
+                   origin_.c_str(), line_, r.title.empty() ? r.dialog.c_str() : r.title.c_str(),
+                   r.dialog == "open" ? "open-file" : r.dialog == "save" ? "save-file" : r.dialog.c_str()));
+      complete = false;
+    } else {
+      Print(what + (r.confirmed ? " potvrzen" : " zrušen"));
+    }
+  }
+  const auto& commands = app_->command_runs();
+  for (; commandRuns_ < commands.size(); ++commandRuns_) {
+    const refhost::TCommandRun& c = commands[commandRuns_];
+    Print(Format("  hostitel: příkaz %s(%s, %s) -> 0x%08x", c.name.c_str(),
+                 c.param1 ? c.param1->c_str() : "-", c.param2 ? c.param2->c_str() : "-",
+                 static_cast<unsigned>(c.result)));
+  }
+  return complete;
+}
+
+THostMapView& TZandorHost::View() {
+  THostMapView* view = app_->active_view();
+  if (!view) throw EHostError("Není otevřena žádná mapa (open-map)");
+  return *view;
+}
+
+THostMap& TZandorHost::ActiveMap() {
+  THostMap* map = View().active_map();
+  if (!map) throw EHostError("Okno nemá mapu");
+  return *map;
+}
+
+IQMapView* TZandorHost::ViewParam() {
+  THostMapView* view = app_->active_view();
+  return view ? static_cast<IQMapView*>(view) : nullptr;
+}
+
+int32_t TZandorHost::CommandOf(const std::string& what) {
+  const int32_t index = FindCommand(commands_, what);
+  if (index < 0) throw EPazError("Modul nemá příkaz \"" + what + "\"");
+  return index;
+}
+
+void TZandorHost::OpenMap(const std::string& path) {
+  auto map = app_->OpenMap(path);
+  maps_.push_back(map);
+  app_->OpenWindow(map.get());
+}
+
+TSessionResult TZandorHost::Run(const TSessionScript& script) {
+  origin_ = script.origin;
+  for (const THostStatement& s : script.host) {
+    if (!Execute(s)) return srStopped;
+  }
+  return srOk;
+}
+
+bool TZandorHost::Execute(const THostStatement& s) {
+  line_ = s.line;
+  const auto& a = s.args;
+  std::string echo = "> " + s.verb;
+  for (const std::string& w : a) echo += (w.find(' ') == std::string::npos && !w.empty()) ? " " + w : " \"" + w + "\"";
+  out_ << echo << '\n';
+  try {
+    if (s.verb == "expect") {
+      if (lastOutput_.find(a[0]) == std::string::npos) {
+        out_ << Format("zandor: %s, řádek %d: výstup neobsahuje \"%s\"\n", origin_.c_str(), s.line, a[0].c_str());
+        return false;
+      }
+      return true;
+    }
+    const bool drivesModule = s.verb == "exec" || s.verb == "send" || s.verb == "click" ||
+                              s.verb == "move" || s.verb == "key";
+    if (drivesModule) lastOutput_.clear();
+
+    if (s.verb == "open-map") {
+      OpenMap(a[0]);
+      THostMap& map = ActiveMap();
+      Print(Format("  mapa %s: %zu vrstev, okno 0x%llx", map.file_name().c_str(), map.layers().size(),
+                   static_cast<unsigned long long>(app_->active_window()->handle())));
+    } else if (s.verb == "new-map") {
+      auto map = app_->NewMap();
+      maps_.push_back(map);
+      app_->OpenWindow(map.get());
+      Print("  nová mapa " + map->file_name());
+    } else if (s.verb == "save-map") {
+      THostMap& map = ActiveMap();
+      if (a.empty()) map.Save();
+      else map.SaveAs(a[0]);
+      Print("  uloženo do " + map.file_name());
+    } else if (s.verb == "select") {
+      THostMapView& view = View();
+      THostMap& map = ActiveMap();
+      auto& selection = view.selection();
+      if (a[0] == "none") {
+        selection.Unselect();
+      } else {
+        selection.Unselect();
+        for (const auto& [number, layer] : map.layers()) {
+          for (const auto& o : layer->objects()) {
+            bool take = a[0] == "all";
+            for (size_t i = 1; i < a.size() && !take; ++i) {
+              take = a[0] == "layer" ? number == ToInt(a[i]) : o->id() == ToInt(a[i]);
+            }
+            if (take) selection.Select(o.get());
+          }
+        }
+      }
+      Print(Format("  vybráno %zu objektů", selection.items().size()));
+    } else if (s.verb == "current") {
+      THostMap& map = ActiveMap();
+      THostObject* found = nullptr;
+      for (const auto& [number, layer] : map.layers()) {
+        for (const auto& o : layer->objects()) {
+          if (o->id() == ToInt(a[1])) found = o.get();
+        }
+      }
+      if (!found) throw EHostError("Mapa nemá objekt s ID " + a[1]);
+      HostCheck(View().SetActualObject(found->AsObj()), "IQMapView.SetActualObject");
+      Print(Format("  aktuální objekt %d (%c, vrstva %d)", found->id(), found->kind(),
+                   found->layer() ? found->layer()->number() : -1));
+    } else if (s.verb == "click" || s.verb == "move") {
+      THostMapView& view = View();
+      double wx = 0, wy = 0;
+      view.ToWindow(ToDouble(a[0]), ToDouble(a[1]), wx, wy);
+      const int32_t x = static_cast<int32_t>(std::lround(wx)), y = static_cast<int32_t>(std::lround(wy));
+      if (s.verb == "move") {
+        HostCheck(view.MouseMove(0, x, y), "OnMouseMove");
+      } else {
+        size_t next = 2;
+        int32_t button = 0;
+        if (a.size() > 2 && a[2] == "right") button = 1, next = 3;
+        else if (a.size() > 2 && a[2] == "middle") button = 2, next = 3;
+        else if (a.size() > 2 && a[2] == "left") next = 3;
+        const int32_t shift = ShiftOf(a, next);
+        HostCheck(view.MouseDown(button, shift, x, y), "OnMouseDown");
+        HostCheck(view.MouseUp(button, shift, x, y), "OnMouseUp");
+      }
+      Print(Format("  okno %d, %d; události pro %zu posluchačů", x, y, view.sink_count()));
+    } else if (s.verb == "key") {
+      const uint16_t key = ParseKeyName(a[0]);
+      if (key == 0) throw EPazError("Neznámá klávesa \"" + a[0] + "\"");
+      THostMapView& view = View();
+      const int32_t shift = ShiftOf(a, 1);
+      HostCheck(view.KeyDown(key, shift), "OnKeyDown");
+      HostCheck(view.KeyUp(key, shift), "OnKeyUp");
+      Print(Format("  klávesa %u; události pro %zu posluchačů", key, view.sink_count()));
+    } else if (s.verb == "exec" || s.verb == "send") {
+      const int32_t index = CommandOf(a[0]);
+      const int32_t code = s.verb == "exec" ? kExecute : ToInt(a[1]);
+      const std::string text = s.verb == "send" && a.size() > 2 ? a[2] : "";
+      std::string answer;
+      const int32_t result = module_->Message(index, code, ViewParam(), text, &answer);
+      const bool complete = Report();
+      std::string line = Format("  %s [%d], zpráva %d -> %d", commands_[index].name.c_str(), index, code, result);
+      if (code == 100 || code == 300) line += " \"" + answer + "\"";
+      Print(line);
+      return complete;
+    } else if (s.verb == "hostdialog") {
+      auto& answers = app_->answers();
+      const bool cancel = a[1] == "cancel";
+      if (a[0] == "open-file" || a[0] == "save-file") {
+        refhost::TFileAnswer f;
+        if (!cancel) f.path = fs::absolute(a[1]).string();
+        (a[0] == "open-file" ? answers.open_file : answers.save_file).push_back(f);
+      } else if (a[0] == "legend") {
+        answers.legend.push_back(cancel ? std::nullopt : std::optional<int32_t>(ToInt(a[1])));
+      } else {
+        std::optional<refhost::TVertex> v;
+        if (!cancel) v = refhost::TVertex{ToDouble(a[1]), ToDouble(a[2]), a.size() > 3 ? ToDouble(a[3]) : 0};
+        answers.coord.push_back(v);
+      }
+    } else if (s.verb == "menu") {
+      out_ << FormatCommandList(commands_) << FormatMenu(commands_);
+    } else if (s.verb == "print") {
+      THostMap& map = ActiveMap();
+      if (a[0] == "map") {
+        std::map<char, int> kinds;
+        for (const auto& [number, layer] : map.layers()) {
+          for (const auto& o : layer->objects()) ++kinds[o->kind()];
+        }
+        Print(Format("  mapa %s, souřadnice %d, vrstev %zu, bodů %d, linií %d, ploch %d, skupin %d",
+                     map.file_name().c_str(), map.coord_system, map.layers().size(), kinds['B'], kinds['L'],
+                     kinds['A'], kinds['G']));
+      } else if (a[0] == "layers") {
+        for (const auto& [number, layer] : map.layers()) {
+          const auto* def = map.legend().FindDef(number);
+          Print(Format("  vrstva %4d  %3zu objektů  %s", number, layer->objects().size(),
+                       def ? def->name.c_str() : "(bez legendy)"));
+        }
+      } else {
+        std::string ids;
+        for (const auto& o : View().selection().items()) ids += Format(" %d", o->id());
+        Print(Format("  výběr %zu:", View().selection().items().size()) + ids);
+      }
+    } else if (s.verb == "render") {
+      const std::string svg = RenderSvg(ActiveMap());
+      std::ofstream file(a[0], std::ios::binary | std::ios::trunc);
+      file << svg;
+      file.close();
+      if (!file) throw EFileError("Soubor \"" + a[0] + "\" nelze zapsat");
+      Print("  vykresleno do " + a[0]);
+    } else if (s.verb == "echo") {
+      std::string text;
+      for (const std::string& w : a) text += (text.empty() ? "" : " ") + w;
+      Print(text);
+    }
+    return Report();
+  } catch (const std::exception& e) {
+    Report();
+    out_ << Format("zandor: %s, řádek %d: ", origin_.c_str(), s.line) << e.what() << '\n';
+    return false;
+  }
+}
+
+}  // namespace paz::zandor

@@ -1,0 +1,163 @@
+// zandor: the reference host as a command-line program. See the README
+// section "The zandor host and session scripts".
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "refhost/zandor/DemoData.h"
+#include "refhost/zandor/Script.h"
+#include "refhost/zandor/Session.h"
+#include "refhost/zandor/Svg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace paz::zandor;
+
+constexpr int kUsageError = 2;
+
+const char* kUsage =
+    "usage: zandor [--module PAZ.gm] [--registry DIR] [--map FILE] [--script FILE]\n"
+    "              [--settings FILE] [--workdir DIR] <command> ...\n"
+    "  menu                      commands, menu and toolbars of the module\n"
+    "  run SCRIPT                play a session script\n"
+    "  exec COMMAND              run one command on --map, answering from --script\n"
+    "  demo-data DIR [--dbase] [--seed N]   write the demo workspace\n"
+    "  render MAP -o FILE.svg    draw a saved map\n";
+
+struct TArgs {
+  std::string module, registry, map, script, settings, workdir;
+  std::vector<std::string> rest;
+};
+
+std::string DefaultModule() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "PAZ.gm";
+  // build/refhost/zandor -> build/PAZ.gm
+  return (self.parent_path().parent_path() / "PAZ.gm").string();
+}
+
+std::optional<TArgs> ParseArgs(int argc, char** argv) {
+  TArgs args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& to) {
+      if (i + 1 >= argc) return false;
+      to = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (!args.rest.empty()) args.rest.push_back(a);
+    else if (a == "--module") ok = value(args.module);
+    else if (a == "--registry") ok = value(args.registry);
+    else if (a == "--map") ok = value(args.map);
+    else if (a == "--script") ok = value(args.script);
+    else if (a == "--settings") ok = value(args.settings);
+    else if (a == "--workdir") ok = value(args.workdir);
+    else if (a.rfind("--", 0) == 0) ok = false;
+    else args.rest.push_back(a);
+    if (!ok) return std::nullopt;
+  }
+  if (args.rest.empty()) return std::nullopt;
+  if (args.module.empty()) args.module = DefaultModule();
+  return args;
+}
+
+int DemoData(const std::vector<std::string>& rest) {
+  TDemoOptions options;
+  std::string dir;
+  for (size_t i = 1; i < rest.size(); ++i) {
+    if (rest[i] == "--dbase") options.layout = TDemoLayout::DBase;
+    else if (rest[i] == "--seed" && i + 1 < rest.size()) options.seed = static_cast<uint32_t>(std::stoul(rest[++i]));
+    else if (dir.empty() && rest[i].rfind("--", 0) != 0) dir = rest[i];
+    else return kUsageError;
+  }
+  if (dir.empty()) return kUsageError;
+  const TDemoWorkspace w = WriteDemoWorkspace(dir, options);
+  std::cout << "Pracovní prostor " << w.root << " ("
+            << (options.layout == TDemoLayout::DBase ? "tabulky jevů v dBase" : "tabulky jevů v databázi mapy")
+            << ")\n"
+            << "  registr:   " << w.registryDir << "\n"
+            << "  alias PAZ: " << w.aliasPaz << "\n"
+            << "  číselník:  " << w.catalogue << " (" << w.phenomena << " jevů, " << w.values
+            << " řádků hodnot)\n"
+            << "  jevy:      " << w.dataDir << "\n"
+            << "  mapa:      " << w.mapFile << " (" << w.objects << " objektů)\n";
+  return 0;
+}
+
+int Render(const std::vector<std::string>& rest) {
+  std::string map, svg;
+  for (size_t i = 1; i < rest.size(); ++i) {
+    if (rest[i] == "-o" && i + 1 < rest.size()) svg = rest[++i];
+    else if (map.empty()) map = rest[i];
+    else return kUsageError;
+  }
+  if (map.empty() || svg.empty()) return kUsageError;
+  RenderSvgFile(map, svg);
+  std::cout << "Mapa " << map << " vykreslena do " << svg << "\n";
+  return 0;
+}
+
+int Session(const TArgs& args) {
+  const std::string& command = args.rest[0];
+  TSessionScript script;
+  if (command == "run") {
+    if (args.rest.size() != 2) return kUsageError;
+    script = LoadSessionScriptFile(args.rest[1]);
+  } else {
+    if (!args.script.empty()) script = LoadSessionScriptFile(args.script);
+    script.host.clear();  // only its answers count here
+    if (command == "menu") {
+      if (args.rest.size() != 1) return kUsageError;
+      script.host.push_back({0, "menu", {}});
+    } else if (command == "exec") {
+      if (args.rest.size() != 2) return kUsageError;
+      script.host.push_back({0, "exec", {args.rest[1]}});
+    } else {
+      return kUsageError;
+    }
+    if (script.origin.empty()) script.origin = "příkazová řádka";
+  }
+  TSessionOptions options{args.module, args.settings, args.workdir};
+  TZandorHost host(options, &script, std::cout);
+  std::cout << "Modul " << host.module().path() << ": " << host.commands().size() << " příkazů\n";
+  if (!args.map.empty()) {
+    THostStatement open{0, "open-map", {args.map}};
+    if (!host.Execute(open)) return srStopped;
+  }
+  const TSessionResult result = host.Run(script);
+  std::cout << (result == srOk ? "Relace skončila úspěšně.\n" : "Relace zastavena.\n");
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<TArgs> args = ParseArgs(argc, argv);
+  if (!args) {
+    std::fputs(kUsage, stderr);
+    return kUsageError;
+  }
+  // The module reads the registry store named here when it loads.
+  if (!args->registry.empty()) setenv("PAZ_REGISTRY_DIR", fs::absolute(args->registry).c_str(), 1);
+  int result = kUsageError;
+  try {
+    const std::string& command = args->rest[0];
+    if (command == "demo-data") result = DemoData(args->rest);
+    else if (command == "render") result = Render(args->rest);
+    else result = Session(*args);
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::fprintf(stderr, "zandor: %s\n", e.what());
+    return srFailed;
+  }
+  if (result == kUsageError) std::fputs(kUsage, stderr);
+  return result;
+}
