@@ -54,8 +54,8 @@ struct TMessageBoxInfo {
 
 // The box MessageDialog shows: caption and icon by type, the buttons of the
 // set in bit order, the default and cancel buttons by the module's rules.
-TMessageBoxInfo MakeMessageBox(const std::string& text, TMsgDlgType type,
-                               TMsgDlgButtons buttons, int helpContext);
+TMessageBoxInfo MakeMessageBox(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                               int helpContext);
 
 // "warning", "error", "information", "confirmation", "custom" (scripts and
 // logs); ParseMsgDlgType accepts these and the numbers 0 to 4.

@@ -81,14 +81,17 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_)
     if (SameNameIgnoreCase(c->name_, name)) return c;
+  // Another window's components are not this one's, even when it owns it.
   for (TComponent* c : components_)
-    if (TComponent* found = c->FindComponent(name)) return found;
+    if (!dynamic_cast<TForm*>(c))
+      if (TComponent* found = c->FindComponent(name)) return found;
   return nullptr;
 }
 
 void TComponent::Free(TComponent& component) {
-  auto it = std::find_if(owned_.begin(), owned_.end(),
-                         [&](const std::unique_ptr<TComponent>& p) { return p.get() == &component; });
+  auto it = std::find_if(owned_.begin(), owned_.end(), [&](const std::unique_ptr<TComponent>& p) {
+    return p.get() == &component;
+  });
   if (it != owned_.end()) owned_.erase(it);
 }
 

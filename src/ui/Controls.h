@@ -131,7 +131,8 @@ class TComponent {
   // Components registered with this one, in order of creation.
   const std::vector<TComponent*>& Components() const { return components_; }
   // By name, without regard to ASCII letter case; this owner's components
-  // first, then recursively theirs. Null when none has the name.
+  // first, then recursively theirs, but not those of an owned form (another
+  // window). Null when none has the name.
   TComponent* FindComponent(std::string_view name) const;
 
   // Creates a component owned (and later destroyed) by this one.

@@ -229,7 +229,8 @@ void TApplication::RunDueTimers() {
     if (t.Due <= now) due.push_back(t.Id);
   // A timer's handler may remove timers: look each one up again.
   for (int id : due) {
-    auto it = std::find_if(timers_.begin(), timers_.end(), [id](const TUiTimer& t) { return t.Id == id; });
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+                           [id](const TUiTimer& t) { return t.Id == id; });
     if (it == timers_.end()) continue;
     it->Due = now + it->Interval;
     auto fire = it->Fire;

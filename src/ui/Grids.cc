@@ -57,8 +57,7 @@ void TCustomGrid::SetCurrent(int col, int row) {
 
 bool TCustomGrid::CanEditCell(int col, int row) const {
   CheckCell(col, row);
-  return (Options & goEditing) && col >= FixedCols && row >= FixedRows &&
-         !columns_[col].ReadOnly;
+  return (Options & goEditing) && col >= FixedCols && row >= FixedRows && !columns_[col].ReadOnly;
 }
 
 void TCustomGrid::RequireUsable() const {
@@ -154,10 +153,18 @@ bool TCustomGrid::DragRow(int fromRow, int toRow) {
 void TCustomGrid::DoKeyDown(uint16_t key, TShiftState shift) {
   int col = col_, row = row_;
   switch (key) {
-    case vkDown: ++row; break;
-    case vkUp: --row; break;
-    case vkRight: ++col; break;
-    case vkLeft: --col; break;
+    case vkDown:
+      ++row;
+      break;
+    case vkUp:
+      --row;
+      break;
+    case vkRight:
+      ++col;
+      break;
+    case vkLeft:
+      --col;
+      break;
     case vkTab:
       if (!(Options & goTabs)) return;
       col += (shift & ssShift) ? -1 : 1;
@@ -186,9 +193,12 @@ void TCustomGrid::MarksRowMoved(int from, int to) {
   std::set<int> moved;
   for (int r : marks_) {
     int n = r;
-    if (r == from) n = to;
-    else if (from < to && r > from && r <= to) n = r - 1;
-    else if (from > to && r >= to && r < from) n = r + 1;
+    if (r == from)
+      n = to;
+    else if (from < to && r > from && r <= to)
+      n = r - 1;
+    else if (from > to && r >= to && r < from)
+      n = r + 1;
     moved.insert(n);
   }
   marks_ = std::move(moved);
@@ -229,13 +239,16 @@ void TCustomGrid::ClearMarks() {
 
 void TCustomGrid::SetMarked(int row, bool on) {
   CheckCell(0, row);
-  if (on) marks_.insert(row);
-  else marks_.erase(row);
+  if (on)
+    marks_.insert(row);
+  else
+    marks_.erase(row);
 }
 
 // --- TStringGrid ---
 
-TStringGrid::TStringGrid(TComponent* owner, std::string name) : TCustomGrid(owner, std::move(name)) {
+TStringGrid::TStringGrid(TComponent* owner, std::string name)
+    : TCustomGrid(owner, std::move(name)) {
   rows_.assign(RowCount(), TStrings(ColCount()));
 }
 

@@ -46,8 +46,7 @@ enum : TGridOptions {
   goThumbTracking = 16384,
 };
 
-using TSelectCellEvent =
-    std::function<void(TComponent& sender, int col, int row, bool& canSelect)>;
+using TSelectCellEvent = std::function<void(TComponent& sender, int col, int row, bool& canSelect)>;
 using TSetEditEvent =
     std::function<void(TComponent& sender, int col, int row, const std::string& value)>;
 using TGridCellEvent = std::function<void(TComponent& sender, int col, int row)>;
@@ -65,8 +64,8 @@ class TCustomGrid : public TControl {
   int FixedCols = 1;
   int FixedRows = 1;
   int DefaultRowHeight = 24;
-  TGridOptions Options = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                         goRangeSelect;
+  TGridOptions Options =
+      goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
   bool DefaultDrawing = true;
 
   TGridColumn& Column(int col);

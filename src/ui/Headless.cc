@@ -17,12 +17,23 @@ std::string Quote(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -30,11 +41,16 @@ std::string Quote(const std::string& text) {
 
 const char* BeepName(TBeepKind kind) {
   switch (kind) {
-    case TBeepKind::Stop: return "stop";
-    case TBeepKind::Exclamation: return "exclamation";
-    case TBeepKind::Information: return "information";
-    case TBeepKind::Question: return "question";
-    default: return "default";
+    case TBeepKind::Stop:
+      return "stop";
+    case TBeepKind::Exclamation:
+      return "exclamation";
+    case TBeepKind::Information:
+      return "information";
+    case TBeepKind::Question:
+      return "question";
+    default:
+      return "default";
   }
 }
 
@@ -56,8 +72,10 @@ std::string FormatRecord(const TUiRecord& r) {
     case K::ModelessForm:
       line = std::string(r.Kind == K::Form ? "form" : "modeless-form") + " name=" + Quote(r.Name) +
              " caption=" + Quote(r.Caption);
-      if (r.Closed) line += Format(" result=%d", r.Result);
-      else if (r.Kind == K::Form) line += " shown";
+      if (r.Closed)
+        line += Format(" result=%d", r.Result);
+      else if (r.Kind == K::Form)
+        line += " shown";
       break;
     case K::Message: {
       line = "message type=" + r.Type + " caption=" + Quote(r.Caption) + " text=" + Quote(r.Text) +
@@ -366,8 +384,8 @@ void THeadlessBackend::ProcessMessages() {
         break;
       }
     if (!target)
-      throw EUiError(Format("Skript (řádek %d): okno \"%s\" není zobrazené", a.Line,
-                            a.FormPattern.c_str()));
+      throw EUiError(
+          Format("Skript (řádek %d): okno \"%s\" není zobrazené", a.Line, a.FormPattern.c_str()));
     PlayActions(*target, a.Actions);
   }
 }

@@ -16,8 +16,8 @@
 // naming it; a form whose handler leaves it open raises EUiError too.
 #pragma once
 
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,8 +43,8 @@ struct TUiHandler {
   // a button name or caption, "esc", "enter". Folder: "choose" with a
   // directory, or "cancel".
   std::vector<TUiAction> Actions;
-  std::function<void(TForm&)> Play;                     // form, after Actions
-  std::function<int(const TMessageBoxInfo&)> Answer;    // message, instead of Actions
+  std::function<void(TForm&)> Play;                   // form, after Actions
+  std::function<int(const TMessageBoxInfo&)> Answer;  // message, instead of Actions
   std::string Origin;  // where the handler came from, for error messages
   int Uses = 0;
 };
@@ -52,10 +52,10 @@ struct TUiHandler {
 struct TUiRecord {
   enum class TKind { Form, ModelessForm, Message, Folder, Beep, Help };
   TKind Kind = TKind::Form;
-  std::string Name;     // form name
-  std::string Caption;  // form or box caption, folder title
-  std::string Text;     // message text; folder: the chosen directory
-  std::string Type;     // message type name; beep kind
+  std::string Name;                  // form name
+  std::string Caption;               // form or box caption, folder title
+  std::string Text;                  // message text; folder: the chosen directory
+  std::string Type;                  // message type name; beep kind
   std::vector<std::string> Buttons;  // captions, in order
   std::string DefaultButton;         // names, empty when none
   std::string CancelButton;

@@ -16,10 +16,10 @@ bool SameAsciiIgnoreCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 TThemeLibrary::TThemeLibrary()
-    : names_{"Default",    "OfficeXP",          "Office11XP", "Office11Adaptive", "OfficeC",
-             "OfficeK",    "NexosX",            "Nexos2",     "NewOffice",        "NewOfficeAdaptive",
-             "SentimoX",   "Xito",              "Athen",      "Tristan",          "Tristan2",
-             "Monai",      "MonaiXP",           "Zezio"},
+    : names_{"Default",  "OfficeXP", "Office11XP", "Office11Adaptive", "OfficeC",
+             "OfficeK",  "NexosX",   "Nexos2",     "NewOffice",        "NewOfficeAdaptive",
+             "SentimoX", "Xito",     "Athen",      "Tristan",          "Tristan2",
+             "Monai",    "MonaiXP",  "Zezio"},
       current_("Default") {}
 
 bool TThemeLibrary::SelectTheme(const std::string& name) {

@@ -43,17 +43,22 @@ class TParser {
       const std::string& head = words[0];
       if (head == "order") {
         Need(words, 2);
-        if (words[1] == "strict") out.Strict = true;
-        else if (words[1] == "match") out.Strict = false;
-        else Fail("po \"order\" má být strict nebo match");
+        if (words[1] == "strict")
+          out.Strict = true;
+        else if (words[1] == "match")
+          out.Strict = false;
+        else
+          Fail("po \"order\" má být strict nebo match");
       } else if (head == "form") {
         Need(words, 2);
         TUiHandler h;
         h.Kind = TUiEventKind::Form;
         h.Pattern = words[1] == "*" ? "" : words[1];
         for (size_t i = 2; i < words.size(); ++i) {
-          if (words[i] == "always") h.Persistent = true;
-          else Fail("neznámé slovo \"" + words[i] + "\"");
+          if (words[i] == "always")
+            h.Persistent = true;
+          else
+            Fail("neznámé slovo \"" + words[i] + "\"");
         }
         h.Origin = Origin();
         h.Actions = ReadBlock();
@@ -65,8 +70,10 @@ class TParser {
         TDuring d;
         d.Form = words[1] == "*" ? "" : words[1];
         d.Line = line_;
-        if (words.size() == 4 && words[2] == "at") d.At = Int(words[3]);
-        else if (words.size() != 2) Fail("za \"during <okno>\" smí být jen \"at <n>\"");
+        if (words.size() == 4 && words[2] == "at")
+          d.At = Int(words[3]);
+        else if (words.size() != 2)
+          Fail("za \"during <okno>\" smí být jen \"at <n>\"");
         d.Actions = ReadBlock();
         out.During.push_back(std::move(d));
       } else if (head == "keystate") {
@@ -74,10 +81,14 @@ class TParser {
         TKeyState k;
         k.Key = ParseKeyName(words[1]);
         if (k.Key == 0) Fail("neznámá klávesa \"" + words[1] + "\"");
-        if (words[2] == "down" && words.size() == 3) k.Down = true;
-        else if (words[2] == "up" && words.size() == 3) k.Down = false;
-        else if (words[2] == "at" && words.size() == 4) k.AtQuery = Int(words[3]);
-        else Fail("po klávese má být down, up nebo at <n>");
+        if (words[2] == "down" && words.size() == 3)
+          k.Down = true;
+        else if (words[2] == "up" && words.size() == 3)
+          k.Down = false;
+        else if (words[2] == "at" && words.size() == 4)
+          k.AtQuery = Int(words[3]);
+        else
+          Fail("po klávese má být down, up nebo at <n>");
         out.Keys.push_back(k);
       } else {
         Fail("neznámý příkaz \"" + head + "\"");
@@ -130,7 +141,8 @@ class TParser {
         Fail("nadbytečné slovo \"" + w + "\"");
       }
     }
-    if (i == words.size()) Fail(message ? "chybí odpověď (press, esc, enter)" : "chybí choose nebo cancel");
+    if (i == words.size())
+      Fail(message ? "chybí odpověď (press, esc, enter)" : "chybí choose nebo cancel");
     const std::string& verb = words[i];
     TUiAction a{"press", "", {}, line_};
     if (verb == "press" || verb == "choose") {
@@ -139,8 +151,10 @@ class TParser {
       a.Target = words[i + 1];
     } else {
       if (i + 1 != words.size()) Fail("po \"" + verb + "\" už nic nemá být");
-      if (message) a.Target = verb;  // "esc" / "enter" are answers of their own
-      else a.Verb = "cancel";
+      if (message)
+        a.Target = verb;  // "esc" / "enter" are answers of their own
+      else
+        a.Verb = "cancel";
     }
     h.Actions.push_back(std::move(a));
     return h;
@@ -209,12 +223,23 @@ class TParser {
           if (c == '\\' && i < line.size()) {
             char e = line[i++];
             switch (e) {
-              case 'r': word += '\r'; break;
-              case 'n': word += '\n'; break;
-              case 't': word += '\t'; break;
-              case '"': word += '"'; break;
-              case '\\': word += '\\'; break;
-              default: Fail(std::string("neznámá escape sekvence \\") + e);
+              case 'r':
+                word += '\r';
+                break;
+              case 'n':
+                word += '\n';
+                break;
+              case 't':
+                word += '\t';
+                break;
+              case '"':
+                word += '"';
+                break;
+              case '\\':
+                word += '\\';
+                break;
+              default:
+                Fail(std::string("neznámá escape sekvence \\") + e);
             }
             continue;
           }
@@ -238,15 +263,17 @@ class TParser {
 
 }  // namespace
 
-void LoadSessionScript(THeadlessBackend& backend, std::string_view text, const std::string& origin) {
+void LoadSessionScript(THeadlessBackend& backend, std::string_view text,
+                       const std::string& origin) {
   TParsed parsed = TParser(text, origin).Parse();
   if (parsed.Strict) backend.StrictOrder = *parsed.Strict;
   for (TUiHandler& h : parsed.Handlers) backend.AddHandler(std::move(h));
-  for (TDuring& d : parsed.During)
-    backend.DuringRun(d.Form, std::move(d.Actions), d.At, d.Line);
+  for (TDuring& d : parsed.During) backend.DuringRun(d.Form, std::move(d.Actions), d.At, d.Line);
   for (const TKeyState& k : parsed.Keys) {
-    if (k.AtQuery > 0) backend.PressKeyAtQuery(k.Key, k.AtQuery);
-    else backend.SetKeyDown(k.Key, k.Down);
+    if (k.AtQuery > 0)
+      backend.PressKeyAtQuery(k.Key, k.AtQuery);
+    else
+      backend.SetKeyDown(k.Key, k.Down);
   }
 }
 

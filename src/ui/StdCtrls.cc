@@ -132,7 +132,8 @@ TStrings TMemo::Lines() const {
   size_t start = 0;
   while (true) {
     size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     if (end == std::string::npos) break;
@@ -187,8 +188,10 @@ bool TListBox::Selected(int index) const {
 void TListBox::SetSelected(int index, bool on) {
   CheckIndex(index);
   if (!MultiSelect) {
-    if (on) SetItemIndex(index);
-    else if (index == itemIndex_) SetItemIndex(-1);
+    if (on)
+      SetItemIndex(index);
+    else if (index == itemIndex_)
+      SetItemIndex(-1);
     return;
   }
   if (selected_.size() < Items.size()) selected_.resize(Items.size(), false);
@@ -211,8 +214,10 @@ void TListBox::DeleteItem(int index) {
   CheckIndex(index);
   Items.erase(Items.begin() + index);
   if (static_cast<size_t>(index) < selected_.size()) selected_.erase(selected_.begin() + index);
-  if (itemIndex_ == index) itemIndex_ = -1;
-  else if (itemIndex_ > index) --itemIndex_;
+  if (itemIndex_ == index)
+    itemIndex_ = -1;
+  else if (itemIndex_ > index)
+    --itemIndex_;
 }
 
 void TListBox::ClearItems() {
@@ -268,8 +273,7 @@ std::optional<std::chrono::sys_days> TDateEdit::ParseDate(const std::string& tex
   if (std::sscanf(text.c_str(), " %d . %d . %d %n", &d, &m, &y, &used) != 3) return std::nullopt;
   if (static_cast<size_t>(used) != text.size()) return std::nullopt;
   if (y < 100) y += 2000;  // two-digit years of the Czech short form
-  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m),
-                                  std::chrono::day(d)};
+  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
   if (m < 1 || m > 12 || d < 1 || d > 31 || !ymd.ok()) return std::nullopt;
   return std::chrono::sys_days(ymd);
 }

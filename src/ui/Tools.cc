@@ -73,8 +73,9 @@ TPlacementStore* SetPlacementStore(TPlacementStore* store) {
 
 void SaveFormPlacement(TForm& form) {
   TRect r = form.NormalBounds();
-  PlacementStore().WriteString(form.Name(), Format("%d,%d,%d,%d,%d", r.Left, r.Top, r.Width(),
-                                                   r.Height(), static_cast<int>(form.WindowState())));
+  PlacementStore().WriteString(form.Name(),
+                               Format("%d,%d,%d,%d,%d", r.Left, r.Top, r.Width(), r.Height(),
+                                      static_cast<int>(form.WindowState())));
 }
 
 bool RestoreFormPlacement(TForm& form) {
@@ -140,7 +141,8 @@ int ScaleToFont(TCanvas& canvas, int pixels) {
 void ScaleGridToFont(TCustomGrid& grid) {
   TCanvas canvas;
   canvas.Font = grid.Font;
-  for (int c = 0; c < grid.ColCount(); ++c) grid.SetColWidth(c, ScaleToFont(canvas, grid.ColWidth(c)));
+  for (int c = 0; c < grid.ColCount(); ++c)
+    grid.SetColWidth(c, ScaleToFont(canvas, grid.ColWidth(c)));
   grid.DefaultRowHeight = ScaleToFont(canvas, grid.DefaultRowHeight);
 }
 

@@ -79,8 +79,7 @@ TTreeView::~TTreeView() {
 }
 
 TTreeNode& TTreeView::AddChild(TTreeNode* parent, const std::string& text) {
-  if (parent && &parent->view_ != this)
-    throw EListError("Uzel patří jinému stromu");
+  if (parent && &parent->view_ != this) throw EListError("Uzel patří jinému stromu");
   auto node = std::make_unique<TTreeNode>(*this, parent, text);
   TTreeNode& ref = *node;
   (parent ? parent->children_ : roots_).push_back(std::move(node));
@@ -111,7 +110,9 @@ int TTreeView::NodeCount() const {
   return n;
 }
 
-TTreeNode* TTreeView::GetFirstNode() const { return roots_.empty() ? nullptr : roots_.front().get(); }
+TTreeNode* TTreeView::GetFirstNode() const {
+  return roots_.empty() ? nullptr : roots_.front().get();
+}
 
 TTreeNode* TTreeView::FindNode(const std::string& text) const {
   for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext())
@@ -148,7 +149,8 @@ void TTreeView::ClickNode(TTreeNode& node) {
   if (!EnabledAll()) throw EUiError("Strom " + ControlLabel(*this) + " není přístupný");
   if (&node.view_ != this) throw EUiError("Uzel patří jinému stromu");
   for (TTreeNode* p = node.parent_; p; p = p->parent_)
-    if (!p->expanded_) throw EUiError("Uzel \"" + node.Text + "\" není vidět: jeho větev je sbalená");
+    if (!p->expanded_)
+      throw EUiError("Uzel \"" + node.Text + "\" není vidět: jeho větev je sbalená");
   SetFocus();
   SetSelected(&node);
   Click();

@@ -41,7 +41,8 @@ void RequireUsable(const TControl& c, const TUiAction& a) {
 }
 
 const std::string& Arg(const TUiAction& a, size_t i) {
-  if (i >= a.Args.size()) Fail(a, Format("akce \"%s\" potřebuje %zu argument(y)", a.Verb.c_str(), i + 1));
+  if (i >= a.Args.size())
+    Fail(a, Format("akce \"%s\" potřebuje %zu argument(y)", a.Verb.c_str(), i + 1));
   return a.Args[i];
 }
 
@@ -83,10 +84,14 @@ TShiftState ParseShift(const TUiAction& a, size_t from) {
   TShiftState shift = 0;
   for (size_t i = from; i < a.Args.size(); ++i) {
     std::string s = Lower(a.Args[i]);
-    if (s == "shift") shift |= ssShift;
-    else if (s == "ctrl") shift |= ssCtrl;
-    else if (s == "alt") shift |= ssAlt;
-    else Fail(a, "neznámá přeřaďovací klávesa \"" + a.Args[i] + "\"");
+    if (s == "shift")
+      shift |= ssShift;
+    else if (s == "ctrl")
+      shift |= ssCtrl;
+    else if (s == "alt")
+      shift |= ssAlt;
+    else
+      Fail(a, "neznámá přeřaďovací klávesa \"" + a.Args[i] + "\"");
   }
   return shift;
 }
@@ -109,7 +114,8 @@ std::string PropertyText(TComponent& c, const std::string& property, const TUiAc
     if (p == "enabled") return control->Enabled() ? "on" : "off";
     if (p == "visible") return control->Visible() ? "on" : "off";
   }
-  if (auto* cb = dynamic_cast<TCheckBox*>(&c); cb && p == "checked") return cb->Checked() ? "on" : "off";
+  if (auto* cb = dynamic_cast<TCheckBox*>(&c); cb && p == "checked")
+    return cb->Checked() ? "on" : "off";
   if (auto* rg = dynamic_cast<TRadioGroup*>(&c); rg && p == "itemindex")
     return std::to_string(rg->ItemIndex());
   if (auto* lb = dynamic_cast<TListBox*>(&c)) {
@@ -131,8 +137,7 @@ std::string PropertyText(TComponent& c, const std::string& property, const TUiAc
 
 TComponent& FindOnForm(TForm& form, const std::string& name) {
   TComponent* c = form.FindComponent(name);
-  if (!c)
-    throw EUiError("Okno " + ControlLabel(form) + " nemá prvek \"" + name + "\"");
+  if (!c) throw EUiError("Okno " + ControlLabel(form) + " nemá prvek \"" + name + "\"");
   return *c;
 }
 
@@ -140,12 +145,13 @@ uint16_t ParseKeyName(const std::string& name) {
   static const struct {
     const char* Name;
     uint16_t Key;
-  } kKeys[] = {{"esc", vkEscape},    {"escape", vkEscape}, {"enter", vkReturn}, {"return", vkReturn},
-               {"tab", vkTab},       {"space", vkSpace},   {"back", vkBack},    {"backspace", vkBack},
-               {"up", vkUp},         {"down", vkDown},     {"left", vkLeft},    {"right", vkRight},
-               {"home", vkHome},     {"end", vkEnd},       {"pageup", vkPrior}, {"pagedown", vkNext},
-               {"insert", vkInsert}, {"delete", vkDelete}, {"f1", vkF1},        {"alt", vkMenu},
-               {"shift", vkShift},   {"ctrl", vkControl}};
+  } kKeys[] = {
+      {"esc", vkEscape},    {"escape", vkEscape}, {"enter", vkReturn}, {"return", vkReturn},
+      {"tab", vkTab},       {"space", vkSpace},   {"back", vkBack},    {"backspace", vkBack},
+      {"up", vkUp},         {"down", vkDown},     {"left", vkLeft},    {"right", vkRight},
+      {"home", vkHome},     {"end", vkEnd},       {"pageup", vkPrior}, {"pagedown", vkNext},
+      {"insert", vkInsert}, {"delete", vkDelete}, {"f1", vkF1},        {"alt", vkMenu},
+      {"shift", vkShift},   {"ctrl", vkControl}};
   std::string lower = Lower(name);
   for (const auto& k : kKeys)
     if (lower == k.Name) return k.Key;
@@ -165,13 +171,11 @@ int AnswerMessageBox(const TMessageBoxInfo& box, const std::string& answer) {
       throw EUiError("Zpráva \"" + box.Text + "\" nemá tlačítko pro klávesu Esc");
     button = box.Find(*box.CancelButton);
   } else if (lower == "enter") {
-    if (!box.DefaultButton)
-      throw EUiError("Zpráva \"" + box.Text + "\" nemá výchozí tlačítko");
+    if (!box.DefaultButton) throw EUiError("Zpráva \"" + box.Text + "\" nemá výchozí tlačítko");
     button = box.Find(*box.DefaultButton);
   } else {
     button = box.Find(answer);
-    if (!button)
-      throw EUiError("Zpráva \"" + box.Text + "\" nemá tlačítko \"" + answer + "\"");
+    if (!button) throw EUiError("Zpráva \"" + box.Text + "\" nemá tlačítko \"" + answer + "\"");
   }
   if (button->Button == mbHelp)
     throw EUiError("Tlačítko nápovědy zprávu \"" + box.Text + "\" nezavře");
@@ -224,8 +228,10 @@ void PlayAction(TForm& form, const TUiAction& a) {
     } else if (verb == "radio") {
       auto& rg = As<TRadioGroup>(c, a, "skupina přepínačů");
       RequireUsable(rg, a);
-      if (auto i = AsIndex(Arg(a, 0))) rg.ClickItem(*i);
-      else rg.ClickItem(Arg(a, 0));
+      if (auto i = AsIndex(Arg(a, 0)))
+        rg.ClickItem(*i);
+      else
+        rg.ClickItem(Arg(a, 0));
     } else if (verb == "select") {
       if (auto* lb = dynamic_cast<TListBox*>(&c)) {
         int index = AsIndex(Arg(a, 0)).value_or(lb->IndexOf(Arg(a, 0)));

@@ -6,14 +6,15 @@
 //
 // Verbs (Target is a component name; Args follow):
 //   press    <button>                        click a button
-//   set      <edit|memo|dateedit> <text>      type the whole text
+//   set      <edit|memo|dateedit> <text>      replace the whole text at once (one OnChange)
 //   check    <checkbox> on|off                tick or untick (clicks when it differs)
 //   radio    <radiogroup> <item|index>        click an item
 //   select   <listbox> <item|index>           click a list item
 //   select   <pagecontrol> <tab caption>      click a tab
 //   click    <control> [node texts...]        click a control, or a tree node by path
 //   dblclick <control> [node texts...]        double-click (tree node, list item)
-//   keys     <control> <text>                 type characters (KeyPress each)
+//   keys     <control> <text>                 type characters one by one (KeyPress each;
+//                                             an edit changes, and fires OnChange, per key)
 //   key      <control> <key name> [shift...]  a key down: Esc Enter Down Up Insert Delete
 //                                             Tab Space F1 ...; shift: shift ctrl alt
 //   cell     <grid> <col> <row> <text>        type a cell's text

@@ -34,6 +34,13 @@ TEST_F(ControlsTest, ComponentsAreFoundByNameAndLeaveWithTheirOwner) {
   EXPECT_EQ(form.FindComponent("Created"), &created);
   form.Free(created);
   EXPECT_EQ(form.FindComponent("Created"), nullptr);
+  // A form owned by this one (a picker) keeps its components to itself.
+  TForm& picker = form.Create<TForm>("Picker");
+  TButton pickerOk(&picker, "PickerOk");
+  EXPECT_EQ(form.FindComponent("Picker"), &picker);
+  EXPECT_EQ(form.FindComponent("PickerOk"), nullptr);
+  EXPECT_EQ(picker.FindComponent("PickerOk"), &pickerOk);
+  EXPECT_EQ(pickerOk.ParentForm(), &picker);
 }
 
 TEST_F(ControlsTest, EditChangeFiresOnRealChangesAndUserTypingRespectsLimits) {
@@ -103,10 +110,11 @@ TEST_F(ControlsTest, DateEditReadsAndWritesCzechDates) {
   const struct {
     const char* text;
     const char* shown;  // nullptr: not a date
-  } cases[] = {{"12.12.2026", "12.12.2026"}, {"1.2.2003", "1.2.2003"}, {" 01. 02. 2003 ", "1.2.2003"},
-               {"29.2.2024", "29.2.2024"},   {"29.2.2023", nullptr},  {"31.4.2020", nullptr},
-               {"12.13.2020", nullptr},      {"12/12/2020", nullptr}, {"", nullptr},
-               {"1.2.3x", nullptr}};
+  } cases[] = {
+      {"12.12.2026", "12.12.2026"}, {"1.2.2003", "1.2.2003"}, {" 01. 02. 2003 ", "1.2.2003"},
+      {"29.2.2024", "29.2.2024"},   {"29.2.2023", nullptr},   {"31.4.2020", nullptr},
+      {"12.13.2020", nullptr},      {"12/12/2020", nullptr},  {"", nullptr},
+      {"1.2.3x", nullptr}};
   TDateEdit date(&form, "Datum");
   for (const auto& c : cases) {
     if (c.shown) {
@@ -259,7 +267,8 @@ TEST_F(GridTest, RowOperationsKeepTheOtherRows) {
   for (int r = 0; r < 6; ++r) grid.SetCells(1, r, std::to_string(r));
   auto column = [&] {
     std::string s;
-    for (int r = 0; r < grid.RowCount(); ++r) s += grid.Cells(1, r).empty() ? "_" : grid.Cells(1, r);
+    for (int r = 0; r < grid.RowCount(); ++r)
+      s += grid.Cells(1, r).empty() ? "_" : grid.Cells(1, r);
     return s;
   };
   grid.InsertRow(2);
@@ -340,8 +349,9 @@ TEST_F(ControlsTest, TreeNodesOrderSelectionAndClicks) {
   TTreeNode& voda = tree.AddChild(nullptr, "Voda");
   std::vector<std::string> order;
   for (TTreeNode* n = tree.GetFirstNode(); n; n = n->GetNext()) order.push_back(n->Text);
-  EXPECT_EQ(order, (std::vector<std::string>{"Doprava", "A001 Silnice", "Silnice I. třídy (SilniceL)",
-                                             "A002 Železnice", "Voda"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Doprava", "A001 Silnice", "Silnice I. třídy (SilniceL)",
+                                      "A002 Železnice", "Voda"}));
   EXPECT_EQ(leaf.Level(), 2);
   EXPECT_EQ(tree.FindPath({"Doprava", "A001 Silnice", "Silnice I. třídy (SilniceL)"}), &leaf);
   EXPECT_EQ(tree.FindPath({"Voda", "A001 Silnice"}), nullptr);

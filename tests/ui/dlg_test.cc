@@ -28,21 +28,51 @@ struct TBoxCase {
 TEST_F(DlgTest, BoxCaptionsButtonsDefaultAndCancel) {
   Application().Title = "Zandor";
   const TBoxCase cases[] = {
-      {TMsgDlgType::mtInformation, Buttons({mbOK}), "Informace", TMsgIcon::Information, {"OK"}, "OK", "OK"},
+      {TMsgDlgType::mtInformation,
+       Buttons({mbOK}),
+       "Informace",
+       TMsgIcon::Information,
+       {"OK"},
+       "OK",
+       "OK"},
       {TMsgDlgType::mtError, Buttons({mbOK}), "Chyba", TMsgIcon::Stop, {"OK"}, "OK", "OK"},
-      {TMsgDlgType::mtConfirmation, Buttons({mbYes, mbNo}), "Potvrzení", TMsgIcon::Question,
-       {"&Ano", "&Ne"}, "Yes", "No"},
+      {TMsgDlgType::mtConfirmation,
+       Buttons({mbYes, mbNo}),
+       "Potvrzení",
+       TMsgIcon::Question,
+       {"&Ano", "&Ne"},
+       "Yes",
+       "No"},
       // The overwrite question of the export.
-      {TMsgDlgType::mtConfirmation, Buttons({mbYes, mbNo, mbAbort, mbNoToAll, mbYesToAll}),
-       "Potvrzení", TMsgIcon::Question, {"&Ano", "&Ne", "&Přerušit", "Ne &všem", "Ano &všem"},
-       "Yes", "No"},
-      {TMsgDlgType::mtWarning, Buttons({mbOK, mbCancel}), "Upozornění", TMsgIcon::Exclamation,
-       {"OK", "Storno"}, "OK", "Cancel"},
+      {TMsgDlgType::mtConfirmation,
+       Buttons({mbYes, mbNo, mbAbort, mbNoToAll, mbYesToAll}),
+       "Potvrzení",
+       TMsgIcon::Question,
+       {"&Ano", "&Ne", "&Přerušit", "Ne &všem", "Ano &všem"},
+       "Yes",
+       "No"},
+      {TMsgDlgType::mtWarning,
+       Buttons({mbOK, mbCancel}),
+       "Upozornění",
+       TMsgIcon::Exclamation,
+       {"OK", "Storno"},
+       "OK",
+       "Cancel"},
       // Retry is the default only when it is there; OK is the last cancel choice.
-      {TMsgDlgType::mtWarning, Buttons({mbAbort, mbRetry, mbIgnore}), "Upozornění",
-       TMsgIcon::Exclamation, {"&Přerušit", "&Znovu", "&Ignorovat"}, "Retry", ""},
-      {TMsgDlgType::mtCustom, Buttons({mbAll, mbHelp}), "Zandor", TMsgIcon::None,
-       {"&Všechno", "Nápo&věda"}, "", ""},
+      {TMsgDlgType::mtWarning,
+       Buttons({mbAbort, mbRetry, mbIgnore}),
+       "Upozornění",
+       TMsgIcon::Exclamation,
+       {"&Přerušit", "&Znovu", "&Ignorovat"},
+       "Retry",
+       ""},
+      {TMsgDlgType::mtCustom,
+       Buttons({mbAll, mbHelp}),
+       "Zandor",
+       TMsgIcon::None,
+       {"&Všechno", "Nápo&věda"},
+       "",
+       ""},
       {TMsgDlgType::mtCustom, 0, "Zandor", TMsgIcon::None, {}, "", ""},
   };
   for (const TBoxCase& c : cases) {
@@ -63,9 +93,9 @@ TEST_F(DlgTest, EveryButtonGivesItsModalResult) {
     TMsgDlgBtn button;
     const char* name;
     int result;
-  } buttons[] = {{mbYes, "Yes", 6},     {mbNo, "No", 7},          {mbOK, "OK", 1},
-                 {mbCancel, "Cancel", 2}, {mbAbort, "Abort", 3},  {mbRetry, "Retry", 4},
-                 {mbIgnore, "Ignore", 5}, {mbAll, "All", 8},      {mbNoToAll, "NoToAll", 9},
+  } buttons[] = {{mbYes, "Yes", 6},           {mbNo, "No", 7},       {mbOK, "OK", 1},
+                 {mbCancel, "Cancel", 2},     {mbAbort, "Abort", 3}, {mbRetry, "Retry", 4},
+                 {mbIgnore, "Ignore", 5},     {mbAll, "All", 8},     {mbNoToAll, "NoToAll", 9},
                  {mbYesToAll, "YesToAll", 10}};
   TMsgDlgButtons all = 0;
   for (const auto& b : buttons) all = static_cast<TMsgDlgButtons>(all | (1u << b.button));

@@ -61,11 +61,11 @@ TEST_F(HeadlessTest, MatchesByCaptionAndAnswersEscAndEnter) {
 TEST_F(HeadlessTest, ActionsTheUserCouldNotDoAreErrors) {
   TCodeDlg dlg;
   const std::vector<std::vector<TUiAction>> impossible = {
-      {{"press", "Btn", {}}},                      // disabled until a code is typed
-      {{"press", "NoSuchButton", {}}},             // not on the form
-      {{"set", "Btn", {"x"}}},                     // not an edit
+      {{"press", "Btn", {}}},           // disabled until a code is typed
+      {{"press", "NoSuchButton", {}}},  // not on the form
+      {{"set", "Btn", {"x"}}},          // not an edit
       {{"set", "Edit1", {"A001"}}, {"press", "Btn"}, {"press", "Button1"}},  // already closed
-      {{"enter", "", {}}},                         // the default button is disabled
+      {{"enter", "", {}}},  // the default button is disabled
   };
   for (const auto& actions : impossible) {
     dlg.Edit1.SetText("");

@@ -1,13 +1,12 @@
 #include "ui/SessionScript.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "ui/Forms.h"
 #include "ui/Grids.h"
@@ -135,7 +134,8 @@ folder * cancel
   const TMsgDlgButtons overwrite = Buttons({mbYes, mbNo, mbAbort, mbNoToAll, mbYesToAll});
   EXPECT_EQ(MessageDialog("Chcete přepsat?", TMsgDlgType::mtConfirmation, overwrite, 0), mrNoToAll);
   EXPECT_EQ(MessageDialog("Chcete přepsat?", TMsgDlgType::mtConfirmation, overwrite, 0), mrNo);
-  EXPECT_EQ(MessageDialog("Pokračovat?", TMsgDlgType::mtWarning, Buttons({mbOK, mbCancel}), 0), mrOk);
+  EXPECT_EQ(MessageDialog("Pokračovat?", TMsgDlgType::mtWarning, Buttons({mbOK, mbCancel}), 0),
+            mrOk);
   ShowError("jedna");
   ShowError("dvě");
   TFolderDialog folder(nullptr, "FolderD");
@@ -181,7 +181,7 @@ TEST_F(SessionScriptTest, BadScriptsAreRejectedWholeWithTheirLine) {
       {"message type=fatal press OK\n", 1},
       {"folder x choose\n", 1},
       {"\n\nform X\n  press Btn\n", 3},  // no end
-      {"form X\n  press\nend\n", 2},      // press without a button
+      {"form X\n  press\nend\n", 2},     // press without a button
       {"form X\nend extra\n", 2},
       {"message \"unterminated press OK\n", 1},
       {"message \"a\"b press OK\n", 1},
@@ -198,7 +198,8 @@ TEST_F(SessionScriptTest, BadScriptsAreRejectedWholeWithTheirLine) {
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const EUiError& e) {
       std::string expected = "s, řádek " + std::to_string(c.line + 1) + ":";
-      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << c.text << " -> " << e.what();
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos)
+          << c.text << " -> " << e.what();
     }
     EXPECT_TRUE(fresh.PendingHandlers().empty()) << c.text;
   }

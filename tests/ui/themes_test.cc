@@ -1,8 +1,7 @@
-#include "ui/MThemes.h"
-
 #include <gtest/gtest.h>
 
 #include "ui/Headless.h"
+#include "ui/MThemes.h"
 #include "ui/StdCtrls.h"
 
 namespace paz {
@@ -24,9 +23,15 @@ TEST(ThemesTest, SelectByNameIgnoringAsciiCase) {
     const char* current;  // after the call, starting from "Monai"
     int notified;
   } cases[] = {
-      {"OfficeXP", "OfficeXP", 1},   {"officexp", "OfficeXP", 1}, {"OFFICE11ADAPTIVE", "Office11Adaptive", 1},
-      {"Monai", "Monai", 1},         {"Classic", "Monai", 0},     {"", "Monai", 0},
-      {"OfficeXP ", "Monai", 0},     {"Default", "Default", 1},   {"ZEZIO", "Zezio", 1},
+      {"OfficeXP", "OfficeXP", 1},
+      {"officexp", "OfficeXP", 1},
+      {"OFFICE11ADAPTIVE", "Office11Adaptive", 1},
+      {"Monai", "Monai", 1},
+      {"Classic", "Monai", 0},
+      {"", "Monai", 0},
+      {"OfficeXP ", "Monai", 0},
+      {"Default", "Default", 1},
+      {"ZEZIO", "Zezio", 1},
   };
   for (const auto& c : cases) {
     TThemeLibrary library;
@@ -84,7 +89,10 @@ TEST(VistaAltFixTest, StartsOnlyWithVisualStylesOnANewerSystem) {
   const struct {
     TStyleInfo style;
     bool active;
-  } cases[] = {{CurrentStyleInfo(), false}, {{5, true}, false}, {{6, false}, false}, {{6, true}, true},
+  } cases[] = {{CurrentStyleInfo(), false},
+               {{5, true}, false},
+               {{6, false}, false},
+               {{6, true}, true},
                {{10, true}, true}};
   for (const auto& c : cases) {
     TVistaAltFix fix(c.style);

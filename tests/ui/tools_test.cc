@@ -1,13 +1,12 @@
 #include "ui/Tools.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "platform/Registry.h"
 #include "ui/Forms.h"
@@ -116,7 +115,10 @@ TEST_F(PlacementTest, PositionRoundTripAndBadValues) {
   const struct {
     const char* stored;
     int left, top;
-  } cases[] = {{"33,44", 33, 44}, {"-4000,20", -4000, 20}, {"15", 15, 0}, {"x;y", 0, 0},
+  } cases[] = {{"33,44", 33, 44},
+               {"-4000,20", -4000, 20},
+               {"15", 15, 0},
+               {"x;y", 0, 0},
                {"7,8,9,10,2", 7, 8}};
   for (const auto& c : cases) {
     store.values["TableStructDialog"] = c.stored;
@@ -203,8 +205,8 @@ TEST_F(PlacementTest, ScaleToScreenFont) {
     int ppi;
     int designed;
     int scaled;
-  } cases[] = {{96, 164, 164}, {96, 19, 19}, {120, 164, 202}, {120, 19, 23}, {144, 164, 240},
-               {144, 0, 0}};
+  } cases[] = {{96, 164, 164}, {96, 19, 19},    {120, 164, 202},
+               {120, 19, 23},  {144, 164, 240}, {144, 0, 0}};
   for (const auto& c : cases) {
     Screen().PixelsPerInch = c.ppi;
     TCanvas canvas;
@@ -257,8 +259,10 @@ TEST(RegistryPlacementTest, StoredUnderTheHostKeyOfTheCurrentUser) {
     RestoreFormPosition(again);
     EXPECT_EQ(again.NormalBounds(), Bounds(12, 34, 400, 300));
   }
-  if (old) ::setenv("PAZ_REGISTRY_DIR", saved.c_str(), 1);
-  else ::unsetenv("PAZ_REGISTRY_DIR");
+  if (old)
+    ::setenv("PAZ_REGISTRY_DIR", saved.c_str(), 1);
+  else
+    ::unsetenv("PAZ_REGISTRY_DIR");
   fs::remove_all(dir);
 }
 
