@@ -2,15 +2,14 @@
 // module's writer and reader against shapelib doing the same work (the same
 // host calls, the same records), and against plain large sequential I/O of
 // the same bytes. Prints each time as a ratio to its peers from the same run.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <shapefil.h>
 #include <unistd.h>
 
-#include <benchmark/benchmark.h>
-
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,23 +95,26 @@ double ThreadCpuSeconds() {
 // what run() made) is not.
 template <class Run, class After>
 void Register(const std::string& key, Run run, After after) {
-  benchmark::RegisterBenchmark(key.c_str(), [key, run, after](benchmark::State& state) {
-    TTimes total;
-    int64_t n = 0;
-    for (auto _ : state) {
-      const double c0 = ThreadCpuSeconds();
-      const auto t0 = std::chrono::steady_clock::now();
-      run();
-      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      const double cpu = ThreadCpuSeconds() - c0;
-      after();
-      state.SetIterationTime(wall);
-      total.cpu += cpu;
-      total.wall += wall;
-      ++n;
-    }
-    Times()[key] = {total.cpu / static_cast<double>(n), total.wall / static_cast<double>(n)};
-  })
+  benchmark::RegisterBenchmark(
+      key.c_str(),
+      [key, run, after](benchmark::State& state) {
+        TTimes total;
+        int64_t n = 0;
+        for (auto _ : state) {
+          const double c0 = ThreadCpuSeconds();
+          const auto t0 = std::chrono::steady_clock::now();
+          run();
+          const double wall =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+          const double cpu = ThreadCpuSeconds() - c0;
+          after();
+          state.SetIterationTime(wall);
+          total.cpu += cpu;
+          total.wall += wall;
+          ++n;
+        }
+        Times()[key] = {total.cpu / static_cast<double>(n), total.wall / static_cast<double>(n)};
+      })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
@@ -184,7 +186,8 @@ size_t ReadPlain(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
   size_t total = 0;
   ssize_t n;
-  while ((n = ::read(fd, buffer.data(), kChunk)) > 0) total += static_cast<size_t>(n) + static_cast<uint8_t>(buffer[0]);
+  while ((n = ::read(fd, buffer.data(), kChunk)) > 0)
+    total += static_cast<size_t>(n) + static_cast<uint8_t>(buffer[0]);
   ::close(fd);
   return total;
 }
@@ -217,7 +220,8 @@ void ReadShapelib(const TWorkload& w) {
   auto& sink = Sink();
   for (int i = 0; i < count; ++i) {
     SHPObject* shape = SHPReadObject(h, i);
-    ComPtr<Obj> obj = w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
+    ComPtr<Obj> obj =
+        w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
     ComPtr<Elements> elements;
     HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
     for (int part = 0; part < std::max(1, shape->nParts); ++part) {
@@ -242,7 +246,8 @@ void MakeHostObjectsOnly(const TWorkload& w) {
   auto& sink = Sink();
   const int n = w.typ == 'B' ? 1 : kLineVertices;
   for (size_t i = 0; i < w.objects.size(); ++i) {
-    ComPtr<Obj> obj = w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
+    ComPtr<Obj> obj =
+        w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
     ComPtr<Elements> elements;
     HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
     ComPtr<Element> element;
@@ -260,35 +265,46 @@ void RegisterAll() {
   auto release = [] { Sink().clear(); };
   for (TWorkload* w : {&PointWork(), &LineWork()}) {
     const std::string n = w->name;
-    Register("write/" + n + "/paz", [w] { WritePaz(*w); }, nothing);
-    Register("write/" + n + "/shapelib", [w] { WriteShapelib(*w); }, nothing);
-    Register("write/" + n + "/plain", [w] {
-      // The module's bytes, kept in memory between runs.
-      static std::map<const TWorkload*, std::pair<std::string, std::string>> bytes;
-      auto& b = bytes[w];
-      if (b.first.empty()) {
-        const std::string base = Base(*w, "paz");
-        b = {Slurp(base + ".shp"), Slurp(base + ".shx")};
-      }
-      const std::string out = Base(*w, "plain");
-      WritePlain(out + ".shp", b.first);
-      WritePlain(out + ".shx", b.second);
-    }, nothing);
-    Register("read/" + n + "/paz", [w] { ReadPaz(*w); }, release);
-    Register("read/" + n + "/shapelib", [w] { ReadShapelib(*w); }, release);
-    Register("read/" + n + "/host objects alone", [w] { MakeHostObjectsOnly(*w); }, release);
-    Register("read/" + n + "/plain", [w] {
-      const std::string base = Base(*w, "paz");
-      benchmark::DoNotOptimize(ReadPlain(base + ".shp") + ReadPlain(base + ".shx"));
-    }, nothing);
+    Register(
+        "write/" + n + "/paz", [w] { WritePaz(*w); }, nothing);
+    Register(
+        "write/" + n + "/shapelib", [w] { WriteShapelib(*w); }, nothing);
+    Register(
+        "write/" + n + "/plain",
+        [w] {
+          // The module's bytes, kept in memory between runs.
+          static std::map<const TWorkload*, std::pair<std::string, std::string>> bytes;
+          auto& b = bytes[w];
+          if (b.first.empty()) {
+            const std::string base = Base(*w, "paz");
+            b = {Slurp(base + ".shp"), Slurp(base + ".shx")};
+          }
+          const std::string out = Base(*w, "plain");
+          WritePlain(out + ".shp", b.first);
+          WritePlain(out + ".shx", b.second);
+        },
+        nothing);
+    Register(
+        "read/" + n + "/paz", [w] { ReadPaz(*w); }, release);
+    Register(
+        "read/" + n + "/shapelib", [w] { ReadShapelib(*w); }, release);
+    Register(
+        "read/" + n + "/host objects alone", [w] { MakeHostObjectsOnly(*w); }, release);
+    Register(
+        "read/" + n + "/plain",
+        [w] {
+          const std::string base = Base(*w, "paz");
+          benchmark::DoNotOptimize(ReadPlain(base + ".shp") + ReadPlain(base + ".shx"));
+        },
+        nothing);
   }
 }
 
 void PrintRatios() {
   std::printf("\nThe module's time as a ratio to its peers' in this run (lower is better).\n");
   std::printf("CPU = the benchmark thread's CPU time, wall = elapsed time.\n");
-  std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall",
-              "plain CPU", "plain wall", "codec share CPU");
+  std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall", "plain CPU",
+              "plain wall", "codec share CPU");
   bool ok = true;
   for (const char* op : {"write", "read"}) {
     for (const char* w : {"points", "polylines"}) {
@@ -323,7 +339,8 @@ int main(int argc, char** argv) {
   mini::Register();
   benchmark::Initialize(&argc, argv);
   std::printf("Host objects: the minimal in-bench implementation (tests/phenomena/MiniHost).\n");
-  std::printf("Building %d point and %d %d-vertex polyline objects...\n", kPoints, kLines, kLineVertices);
+  std::printf("Building %d point and %d %d-vertex polyline objects...\n", kPoints, kLines,
+              kLineVertices);
   PointWork();
   LineWork();
   RegisterAll();

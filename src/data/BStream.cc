@@ -250,7 +250,8 @@ void TBufStream::SetSize(int64_t size) {
   auto newSize = static_cast<uint64_t>(size);
   file_->SetSize(newSize);
   // Window bytes past the new end no longer exist in the file.
-  if (start_ + valid_ > newSize) valid_ = newSize > start_ ? static_cast<size_t>(newSize - start_) : 0;
+  if (start_ + valid_ > newSize)
+    valid_ = newSize > start_ ? static_cast<size_t>(newSize - start_) : 0;
 }
 
 void TBufStream::Close() {

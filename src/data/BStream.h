@@ -126,9 +126,9 @@ class TBufStream {
   std::unique_ptr<TFile> file_;
   std::string name_;
   std::unique_ptr<uint8_t[]> buffer_;
-  uint64_t pos_ = 0;     // the stream's position
-  uint64_t start_ = 0;   // file offset of the window's first byte
-  size_t valid_ = 0;     // bytes of the window that hold file data
+  uint64_t pos_ = 0;              // the stream's position
+  uint64_t start_ = 0;            // file offset of the window's first byte
+  size_t valid_ = 0;              // bytes of the window that hold file data
   size_t dirtyLo_ = kBufferSize;  // modified bytes of the window: [lo, hi)
   size_t dirtyHi_ = 0;
 };

@@ -18,9 +18,8 @@ constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 }  // namespace
 
 const TConicConstants& InitCoordConstants() {
-  static const TConicConstants constants{
-      std::sin(kStandardParallel * kDegToRad),
-      kEarthRadius / std::tan(kStandardParallel * kDegToRad)};
+  static const TConicConstants constants{std::sin(kStandardParallel * kDegToRad),
+                                         kEarthRadius / std::tan(kStandardParallel * kDegToRad)};
   return constants;
 }
 

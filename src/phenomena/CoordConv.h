@@ -9,9 +9,9 @@ namespace paz {
 
 // Coordinate-system kinds the module converts; every other kind is stored as
 // the host keeps it.
-constexpr int32_t kCoordNegated = 1;   // file = -host on both axes
-constexpr int32_t kCoordConic = 3;     // file = geographic degrees
-constexpr int32_t kCoordShifted = 5;   // file X = host X - 3,000,000
+constexpr int32_t kCoordNegated = 1;  // file = -host on both axes
+constexpr int32_t kCoordConic = 3;    // file = geographic degrees
+constexpr int32_t kCoordShifted = 5;  // file X = host X - 3,000,000
 
 // Constants of the spherical equidistant conic plane of kind 3: one standard
 // parallel (53 deg), central meridian 12 deg, false easting 3,000,000 m on X,

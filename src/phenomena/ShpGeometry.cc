@@ -93,9 +93,8 @@ TShpWriter::TShpWriter(std::unique_ptr<TBufStream> shp, std::unique_ptr<TBufStre
   shx_->Seek(std::max<int64_t>(shxSize, header), TSeekOrigin::Begin);
 }
 
-std::unique_ptr<TShpWriter> TShpWriter::Open(const std::string& shpPath,
-                                             const std::string& shxPath, int32_t coordKind,
-                                             bool append) {
+std::unique_ptr<TShpWriter> TShpWriter::Open(const std::string& shpPath, const std::string& shxPath,
+                                             int32_t coordKind, bool append) {
   const uint16_t mode = append ? kFmOpenReadWrite : kFmCreate;
   auto shp = std::make_unique<TBufStream>(shpPath, mode);
   auto shx = std::make_unique<TBufStream>(shxPath, mode);
@@ -118,7 +117,8 @@ void TShpWriter::WriteRecord(int32_t type, const uint8_t* body, size_t bodySize)
   const auto pos = static_cast<uint64_t>(shp_->Position());
   const uint64_t contentSize = 4 + bodySize;
   if (pos + kShpRecordHeaderSize + contentSize > kShpMaxFileBytes)
-    throw EShpError(Format("Soubor %s by překročil největší délku shapefilu", shp_->Name().c_str()));
+    throw EShpError(
+        Format("Soubor %s by překročil největší délku shapefilu", shp_->Name().c_str()));
   const auto words = static_cast<uint32_t>(contentSize / 2);
 
   uint8_t index[kShxRecordSize];
@@ -235,7 +235,8 @@ void TShpWriter::WritePoly(Obj* obj, bool area) {
   const size_t numPoints = points_.size() / 2;
   const size_t bodySize = kPolyFixedSize - 4 + 4 * parts_.size() + 16 * numPoints;
   if (numPoints > INT32_MAX || bodySize > kShpMaxFileBytes)
-    throw EShpError(Format("Soubor %s by překročil největší délku shapefilu", shp_->Name().c_str()));
+    throw EShpError(
+        Format("Soubor %s by překročil největší délku shapefilu", shp_->Name().c_str()));
   record_.resize(bodySize);
   uint8_t* p = record_.data();
   StoreLEDouble(p, box.xmin);
@@ -329,8 +330,7 @@ bool TShpReader::Next(TShpRecord& rec) {
       pos = offset;
     }
   }
-  if (pos + kShpRecordHeaderSize + 4 > limit_)
-    throw EShpError("Záznam přesahuje konec souboru");
+  if (pos + kShpRecordHeaderSize + 4 > limit_) throw EShpError("Záznam přesahuje konec souboru");
   uint8_t head[kShpRecordHeaderSize + 4];
   shp_.ReadBuffer(head, sizeof head);
   rec.number = static_cast<int32_t>(LoadBE32(head));

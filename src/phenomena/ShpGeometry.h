@@ -62,10 +62,10 @@ class TShpWriter {
   int32_t written_ = 0;
   int32_t lastType_ = kShpNull;
   bool haveBox_ = false;
-  TShpBox box_;                   // of everything in the files
-  std::vector<uint8_t> record_;   // scratch: one record's content
-  std::vector<double> points_;    // scratch: converted X, Y
-  std::vector<uint32_t> parts_;   // scratch: part starts
+  TShpBox box_;                  // of everything in the files
+  std::vector<uint8_t> record_;  // scratch: one record's content
+  std::vector<double> points_;   // scratch: converted X, Y
+  std::vector<uint32_t> parts_;  // scratch: part starts
 };
 
 // One record's header as the reader found it.

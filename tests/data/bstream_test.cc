@@ -142,7 +142,10 @@ TEST(BufStream, ShortWriteBackIsDiskFull) {
 
 TEST(BufStream, DestructorWritesBackAndSwallowsFailure) {
   std::string disk;
-  { TBufStream s(std::make_unique<TMemFile>(&disk), "mem"); s.Write("abc", 3); }
+  {
+    TBufStream s(std::make_unique<TMemFile>(&disk), "mem");
+    s.Write("abc", 3);
+  }
   EXPECT_EQ(disk, "abc");
   std::string full;
   EXPECT_NO_THROW({

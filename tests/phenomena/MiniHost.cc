@@ -87,7 +87,9 @@ template <class I>
 class TMiniObj final : public TComObject<I, Elements> {
  public:
   explicit TMiniObj(char kind) : kind_(kind), first_(this->Identity(), kind == 'B') {}
-  HResult PAZ_STDCALL GetKind(Bstr* kind) override { return ReturnText(std::string(1, kind_), kind); }
+  HResult PAZ_STDCALL GetKind(Bstr* kind) override {
+    return ReturnText(std::string(1, kind_), kind);
+  }
   HResult PAZ_STDCALL GetID(int32_t* id) override { return ReturnValue(id_, id); }
   HResult PAZ_STDCALL SetID(int32_t id) override {
     id_ = id;

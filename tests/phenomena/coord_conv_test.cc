@@ -1,8 +1,8 @@
-#include "phenomena/CoordConv.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "phenomena/CoordConv.h"
 
 namespace paz {
 namespace {
@@ -24,7 +24,8 @@ TEST(CoordConv, KnownValuesBothWays) {
       {7, {1.0, 2.0}, {1.0, 2.0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " host " << c.host.x << "," << c.host.y);
+    SCOPED_TRACE(testing::Message()
+                 << "kind " << c.kind << " host " << c.host.x << "," << c.host.y);
     TCoordConv conv(c.kind);
     TXY f = conv.ToFile(c.host.x, c.host.y);
     EXPECT_NEAR(f.x, c.file.x, 1e-9);
@@ -46,8 +47,11 @@ TEST(CoordConv, KnownValuesBothWays) {
 // west of the central meridian where the longitude wraps below zero.
 TEST(CoordConv, ConicRoundTrip) {
   TCoordConv conic(kCoordConic);
-  const TXY hosts[] = {{2500000.0, 4200000.0}, {3700000.0, 5800000.0}, {1200000.0, 4500000.0},
-                       {-2000000.0, 3000000.0}, {3000000.0, 1000000.0}};
+  const TXY hosts[] = {{2500000.0, 4200000.0},
+                       {3700000.0, 5800000.0},
+                       {1200000.0, 4500000.0},
+                       {-2000000.0, 3000000.0},
+                       {3000000.0, 1000000.0}};
   for (const TXY& h : hosts) {
     SCOPED_TRACE(testing::Message() << h.x << "," << h.y);
     TXY f = conic.ToFile(h.x, h.y);
@@ -73,8 +77,8 @@ TEST(CoordConv, Round4HalvesToEven) {
     double in, out;
   };
   // 1.03125 and 1.09375 are exact binary halves of the fourth decimal.
-  const Case cases[] = {{12.345678, 12.3457}, {-12.345678, -12.3457}, {1.03125, 1.0312},
-                        {1.09375, 1.0938},    {-1.03125, -1.0312},    {2.00004999, 2.0},
+  const Case cases[] = {{12.345678, 12.3457}, {-12.345678, -12.3457},       {1.03125, 1.0312},
+                        {1.09375, 1.0938},    {-1.03125, -1.0312},          {2.00004999, 2.0},
                         {0.0, 0.0},           {3512345.61234, 3512345.6123}};
   for (const Case& c : cases) EXPECT_EQ(Round4(c.in), c.out) << c.in;
   EXPECT_TRUE(std::isnan(Round4(NAN)));

@@ -71,8 +71,7 @@ class ShpGdal : public ::testing::Test {
 
 // The geometry lines of ogrinfo's listing, in feature order.
 std::vector<std::string> OgrGeometries(const std::string& listing) {
-  static const std::regex geometry(
-      R"(^  ((MULTI)?(POINT|LINESTRING|POLYGON)( Z)? \(.*\))\s*$)");
+  static const std::regex geometry(R"(^  ((MULTI)?(POINT|LINESTRING|POLYGON)( Z)? \(.*\))\s*$)");
   std::vector<std::string> out;
   std::istringstream in(listing);
   std::string line;
@@ -92,17 +91,25 @@ TEST_F(ShpGdal, OgrinfoReadsWhatIsWrittenHere) {
   const Case cases[] = {
       {"point", 0, {'B', {{"", Pts({{100.5, -200.25}})}}}, "POINT (100.5 -200.25)"},
       {"negated point", kCoordNegated, {'B', {{"", Pts({{100, 200}})}}}, "POINT (-100 -200)"},
-      {"shifted line", kCoordShifted, {'L', {{"", Pts({{3000000, 0}, {3000001, 1}, {3000002, 0}})}}},
+      {"shifted line",
+       kCoordShifted,
+       {'L', {{"", Pts({{3000000, 0}, {3000001, 1}, {3000002, 0}})}}},
        "LINESTRING (0 0,1 1,2 0)"},
-      {"two-part line", 0, {'L', {{"", Pts({{0, 0}, {1, 1}})}, {"", Pts({{5, 5}, {6, 7}, {8, 9}})}}},
+      {"two-part line",
+       0,
+       {'L', {{"", Pts({{0, 0}, {1, 1}})}, {"", Pts({{5, 5}, {6, 7}, {8, 9}})}}},
        "MULTILINESTRING ((0 0,1 1),(5 5,6 7,8 9))"},
-      {"area with a hole", 0,
-       {'A', {{"P", Pts({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}})},
-              {"L", Pts({{2, 2}, {2, 4}, {4, 4}, {4, 2}, {2, 2}})}}},
+      {"area with a hole",
+       0,
+       {'A',
+        {{"P", Pts({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}})},
+         {"L", Pts({{2, 2}, {2, 4}, {4, 4}, {4, 2}, {2, 2}})}}},
        "POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))"},
-      {"two areas", 0,
-       {'A', {{"P", Pts({{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
-              {"P", Pts({{5, 5}, {5, 6}, {6, 6}, {5, 5}})}}},
+      {"two areas",
+       0,
+       {'A',
+        {{"P", Pts({{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
+         {"P", Pts({{5, 5}, {5, 6}, {6, 6}, {5, 5}})}}},
        "MULTIPOLYGON (((0 0,0 1,1 1,0 0)),((5 5,5 6,6 6,5 5)))"},
   };
   for (const Case& c : cases) {
@@ -132,28 +139,40 @@ TEST_F(ShpGdal, ReadsWhatOgr2ogrWrites) {
     std::vector<TObjData> expected;
   };
   const Case cases[] = {
-      {"points", "POINT", {"POINT (1.5 2.25)", "POINT (-3 4)"},
+      {"points",
+       "POINT",
+       {"POINT (1.5 2.25)", "POINT (-3 4)"},
        {{'B', {{"", Pts({{1.5, 2.25}})}}}, {'B', {{"", Pts({{-3, 4}})}}}}},
-      {"lines", "MULTILINESTRING",
+      {"lines",
+       "MULTILINESTRING",
        {"LINESTRING (0 0,1 1,2 0)", "MULTILINESTRING ((0 0,1 1),(5 5,6 7,8 9))"},
        {{'L', {{"", Pts({{0, 0}, {1, 1}, {2, 0}})}}},
         {'L', {{"", Pts({{0, 0}, {1, 1}})}, {"", Pts({{5, 5}, {6, 7}, {8, 9}})}}}}},
       // Rings come back clockwise: the hole as "L", a ring given
       // counter-clockwise as "P".
-      {"polygons", "MULTIPOLYGON",
+      {"polygons",
+       "MULTIPOLYGON",
        {"POLYGON ((0 0,0 10,10 10,10 0,0 0),(2 2,4 2,4 4,2 4,2 2))",
         "POLYGON ((20 0,30 10,20 10,20 0))",
         "MULTIPOLYGON (((0 0,0 1,1 1,0 0)),((5 5,5 6,6 6,5 5)))"},
-       {{'A', {{"P", Pts({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}})},
-               {"L", Pts({{2, 2}, {2, 4}, {4, 4}, {4, 2}, {2, 2}})}}},
+       {{'A',
+         {{"P", Pts({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}})},
+          {"L", Pts({{2, 2}, {2, 4}, {4, 4}, {4, 2}, {2, 2}})}}},
         {'A', {{"P", Pts({{20, 0}, {20, 10}, {30, 10}, {20, 0}})}}},
-        {'A', {{"P", Pts({{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
-               {"P", Pts({{5, 5}, {5, 6}, {6, 6}, {5, 5}})}}}}},
-      {"points with heights", "POINTZ", {"POINT Z (1 2 3.123456)"},
+        {'A',
+         {{"P", Pts({{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
+          {"P", Pts({{5, 5}, {5, 6}, {6, 6}, {5, 5}})}}}}},
+      {"points with heights",
+       "POINTZ",
+       {"POINT Z (1 2 3.123456)"},
        {{'B', {{"", PtsZ({{1, 2, 3.1235}})}}}}},
-      {"lines with heights", "LINESTRINGZ", {"LINESTRING Z (0 0 1,1 1 2,2 0 3.5)"},
+      {"lines with heights",
+       "LINESTRINGZ",
+       {"LINESTRING Z (0 0 1,1 1 2,2 0 3.5)"},
        {{'L', {{"", PtsZ({{0, 0, 1}, {1, 1, 2}, {2, 0, 3.5}})}}}}},
-      {"polygons with heights", "POLYGONZ", {"POLYGON Z ((0 0 1,0 4 2,4 4 3,0 0 1))"},
+      {"polygons with heights",
+       "POLYGONZ",
+       {"POLYGON Z ((0 0 1,0 4 2,4 4 3,0 0 1))"},
        {{'A', {{"P", PtsZ({{0, 0, 1}, {0, 4, 2}, {4, 4, 3}, {0, 0, 1}})}}}}},
   };
   for (const Case& c : cases) {
@@ -167,9 +186,10 @@ TEST_F(ShpGdal, ReadsWhatOgr2ogrWrites) {
     }
     const std::string base = (dir_ / "fromgdal").string();
     int rc = -1;
-    std::string log = RunCommand("ogr2ogr -overwrite -f 'ESRI Shapefile' -nlt " + std::string(c.layerType) +
-                              " '" + base + ".shp' '" + csv.string() + "'",
-                          &rc);
+    std::string log =
+        RunCommand("ogr2ogr -overwrite -f 'ESRI Shapefile' -nlt " + std::string(c.layerType) +
+                       " '" + base + ".shp' '" + csv.string() + "'",
+                   &rc);
     ASSERT_EQ(rc, 0) << log;
 
     for (bool useShx : {true, false}) {

@@ -1,5 +1,3 @@
-#include "phenomena/ShpGeometry.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include "MiniHost.h"
 #include "ShpBytes.h"
 #include "data/BStream.h"
+#include "phenomena/ShpGeometry.h"
 
 namespace paz {
 namespace {
@@ -41,8 +40,11 @@ std::pair<int32_t, int32_t> Write(TFiles& f, const TWriteRun& run) {
   TShpWriter w(MemStream(&f.shp, "t.shp"), MemStream(&f.shx, "t.shx"), run.kind, run.append);
   for (const TObjData& d : run.objects) w.WriteObject(mini::MakeObj(d).get(), d.kind);
   ComPtr<SelectedObjects> sel =
-      run.selection ? run.selection : ComPtr<SelectedObjects>(MakeCom<mini::TMiniSelection>(false, 0, 0, 0, 0).get());
-  ComPtr<IMap> map = run.map ? run.map : ComPtr<IMap>(MakeCom<mini::TMiniMap>(run.kind, 0, 0, 0, 0).get());
+      run.selection
+          ? run.selection
+          : ComPtr<SelectedObjects>(MakeCom<mini::TMiniSelection>(false, 0, 0, 0, 0).get());
+  ComPtr<IMap> map =
+      run.map ? run.map : ComPtr<IMap>(MakeCom<mini::TMiniMap>(run.kind, 0, 0, 0, 0).get());
   w.Finish(sel.get(), map.get());
   return {w.ExistingRecords(), w.WrittenRecords()};
 }
@@ -119,11 +121,16 @@ TEST_F(ShpGeometry, RoundTripInEveryCoordinateKind) {
   const double x = 3400000.1234, y = 5200000.5;
   const std::vector<TObjData> objects = {
       {'B', {{"", {{x, y, 0}}}}},
-      {'L', {{"", Ring({{x, y}, {x + 10.25, y - 3}, {x + 20, y + 7.0001}})},
-             {"", Ring({{x - 5, y - 5}, {x - 6, y - 9}})}}},
-      {'A', {{"P", Ring({{x, y}, {x, y + 100}, {x + 100, y + 100}, {x + 100, y}, {x, y}})},
-             {"L", Ring({{x + 10, y + 10}, {x + 10, y + 20}, {x + 20, y + 20}, {x + 20, y + 10},
-                         {x + 10, y + 10}})}}},
+      {'L',
+       {{"", Ring({{x, y}, {x + 10.25, y - 3}, {x + 20, y + 7.0001}})},
+        {"", Ring({{x - 5, y - 5}, {x - 6, y - 9}})}}},
+      {'A',
+       {{"P", Ring({{x, y}, {x, y + 100}, {x + 100, y + 100}, {x + 100, y}, {x, y}})},
+        {"L", Ring({{x + 10, y + 10},
+                    {x + 10, y + 20},
+                    {x + 20, y + 20},
+                    {x + 20, y + 10},
+                    {x + 10, y + 10}})}}},
   };
   for (int32_t kind : {0, kCoordNegated, kCoordConic, kCoordShifted, 42}) {
     SCOPED_TRACE(testing::Message() << "kind " << kind);
@@ -154,8 +161,9 @@ TEST_F(ShpGeometry, ReadingTurnsCounterClockwiseRings) {
   // with a clockwise boundary and a counter-clockwise hole.
   run.objects = {
       {'A', {{"P", Ring({{0, 0}, {10, 0}, {10, 10}, {0, 0}})}}},
-      {'A', {{"P", Ring({{0, 0}, {0, 9}, {9, 9}, {9, 0}, {0, 0}})},
-             {"P", Ring({{1, 1}, {2, 1}, {2, 2}, {1, 1}})}}},
+      {'A',
+       {{"P", Ring({{0, 0}, {0, 9}, {9, 9}, {9, 0}, {0, 0}})},
+        {"P", Ring({{1, 1}, {2, 1}, {2, 2}, {1, 1}})}}},
   };
   Write(f, run);
   TReadResult r = ReadAll(f, 0);
@@ -163,19 +171,21 @@ TEST_F(ShpGeometry, ReadingTurnsCounterClockwiseRings) {
   EXPECT_EQ(mini::ToString(*r.objects[0]),
             mini::ToString({'A', {{"P", Ring({{0, 0}, {10, 10}, {10, 0}, {0, 0}})}}}));
   EXPECT_EQ(mini::ToString(*r.objects[1]),
-            mini::ToString({'A', {{"P", Ring({{0, 0}, {0, 9}, {9, 9}, {9, 0}, {0, 0}})},
-                                  {"L", Ring({{1, 1}, {2, 2}, {2, 1}, {1, 1}})}}}));
+            mini::ToString({'A',
+                            {{"P", Ring({{0, 0}, {0, 9}, {9, 9}, {9, 0}, {0, 0}})},
+                             {"L", Ring({{1, 1}, {2, 2}, {2, 1}, {1, 1}})}}}));
 }
 
 TEST_F(ShpGeometry, WritesOnlyBoundariesAndNullsForEmptyObjects) {
   TFiles f;
   TWriteRun run;
   run.objects = {
-      {'A', {{"P", Ring({{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
-             {"X", Ring({{5, 5}, {6, 6}, {7, 5}, {5, 5}})},
-             {"", Ring({{8, 8}, {9, 9}})},
-             {"L", {}},
-             {"P", {}}}},
+      {'A',
+       {{"P", Ring({{0, 0}, {0, 1}, {1, 1}, {0, 0}})},
+        {"X", Ring({{5, 5}, {6, 6}, {7, 5}, {5, 5}})},
+        {"", Ring({{8, 8}, {9, 9}})},
+        {"L", {}},
+        {"P", {}}}},
       {'A', {}},
       {'B', {{"", {}}}},
       {'L', {{"", Ring({{1, 2}, {3, 4}})}}},
@@ -221,7 +231,8 @@ TEST_F(ShpGeometry, AppendingContinuesNumbersAndLengths) {
   TWriteRun second;
   second.append = true;
   second.objects = {{'B', {{"", {{-5, 30, 0}}}}}};
-  second.selection = ComPtr<SelectedObjects>(MakeCom<mini::TMiniSelection>(true, -5, 30, -5, 30).get());
+  second.selection =
+      ComPtr<SelectedObjects>(MakeCom<mini::TMiniSelection>(true, -5, 30, -5, 30).get());
   EXPECT_EQ(Write(f, second), std::make_pair(2, 1));
 
   TReadResult r = ReadAll(f, 0);
@@ -311,7 +322,7 @@ TEST_F(ShpGeometry, ReadsZAndMTypes) {
 // index beside it. Each case breaks one thing.
 struct TMalformed {
   const char* name;
-  size_t offset;     // byte of the .shp (or .shx when inShx) to overwrite
+  size_t offset;      // byte of the .shp (or .shx when inShx) to overwrite
   std::string bytes;  // written there
   bool inShx = false;
 };
@@ -332,8 +343,8 @@ TFiles ValidLine() {
 }
 
 TEST_F(ShpGeometry, MalformedRecordsRaiseErrors) {
-  constexpr size_t rec = 100;           // record header
-  constexpr size_t content = rec + 8;   // shape type
+  constexpr size_t rec = 100;          // record header
+  constexpr size_t content = rec + 8;  // shape type
   const double nan = std::nan("");
   const TMalformed cases[] = {
       {"content length 0", rec + 4, Be(0)},
@@ -389,10 +400,10 @@ TEST_F(ShpGeometry, IndexLocatesRecordsAndOtherTypesAreSkipped) {
   body.LE(kShpPoint).D(1).D(2);
   TBytes shp;
   shp.Header(0, kShpPoint, 0, 0, 0, 0);
-  shp.BE(1).BE(2).LE(kShpNull);                                   // 100: null
-  shp.BE(2).BE(18).LE(8).D(0).D(0).D(0).D(0);                     // 112: type 8, skipped
-  shp.Raw("STRAY!");                                              // 156: junk
-  shp.BE(3).BE(10).Raw(body.str());                               // 162: point
+  shp.BE(1).BE(2).LE(kShpNull);                // 100: null
+  shp.BE(2).BE(18).LE(8).D(0).D(0).D(0).D(0);  // 112: type 8, skipped
+  shp.Raw("STRAY!");                           // 156: junk
+  shp.BE(3).BE(10).Raw(body.str());            // 162: point
   std::string bytes = shp.str();
   StoreBE32(reinterpret_cast<uint8_t*>(bytes.data()) + 24, static_cast<uint32_t>(bytes.size() / 2));
   TBytes shx;
@@ -411,7 +422,8 @@ TEST_F(ShpGeometry, IndexLocatesRecordsAndOtherTypesAreSkipped) {
 TEST_F(ShpGeometry, FullDiskSurfacesAtFinish) {
   std::string shp, shx;
   TShpWriter w(MemStream(&shp, "t.shp", 150), MemStream(&shx, "t.shx"), 0, false);
-  for (int i = 0; i < 10; ++i) w.WriteObject(mini::MakeObj({'B', {{"", {{1.0 * i, 2, 0}}}}}).get(), 'B');
+  for (int i = 0; i < 10; ++i)
+    w.WriteObject(mini::MakeObj({'B', {{"", {{1.0 * i, 2, 0}}}}}).get(), 'B');
   ComPtr<IMap> map(MakeCom<mini::TMiniMap>(0, 0, 0, 1, 1).get());
   try {
     w.Finish(nullptr, map.get());

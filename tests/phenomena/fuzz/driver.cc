@@ -53,8 +53,9 @@ std::vector<std::string> BuiltInSeeds() {
   const std::vector<std::vector<TObjData>> sets = {
       {{'B', {{"", {{1.5, 2.5, 0}}}}}, {'B', {{"", {{-3, 4, 0}}}}}},
       {{'L', {{"", {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}}, {"", {{5, 5, 0}, {6, 7, 0}}}}}},
-      {{'A', {{"P", {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {0, 0, 0}}},
-              {"L", {{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}, {2, 2, 0}}}}},
+      {{'A',
+        {{"P", {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {0, 0, 0}}},
+         {"L", {{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}, {2, 2, 0}}}}},
        {'A', {{"P", {{20, 0, 0}, {30, 10, 0}, {20, 10, 0}, {20, 0, 0}}}}}},
   };
   std::vector<std::string> seeds;
@@ -119,11 +120,9 @@ class TMutator {
   size_t Pos(const std::string& s) { return s.empty() ? 0 : rng_() % s.size(); }
 
   void MutateOnce(std::string& s) {
-    static const uint32_t interesting[] = {0,          1,          2,          3,
-                                           4,          10,         0x7F,       0x80,
-                                           0xFF,       0x100,      0x7FFF,     0xFFFF,
-                                           0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
-                                           0xFFFFFFFE, 50,         9994,       1000};
+    static const uint32_t interesting[] = {
+        0,      1,      2,       3,          4,          10,         0x7F,       0x80, 0xFF, 0x100,
+        0x7FFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE, 50,   9994, 1000};
     switch (rng_() % 9) {
       case 0:  // flip a bit
         if (!s.empty()) s[Pos(s)] ^= static_cast<char>(1 << (rng_() % 8));

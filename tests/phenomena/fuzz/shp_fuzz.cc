@@ -7,6 +7,8 @@
 // Whatever the bytes, reading ends normally or with the module's own error.
 // For kind 0, every object read is written and read again and must come back
 // the same (heights aside: the writer writes none).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,8 @@ std::vector<mini::TObjData> ReadAllObjects(const std::string& shpBytes, const st
   std::string shxCopy = shxBytes ? *shxBytes : std::string();
   TBufStream shp(std::make_unique<TMemFile>(&shpCopy), "fuzz.shp");
   std::unique_ptr<TBufStream> shx;
-  if (shxBytes) shx = std::make_unique<TBufStream>(std::make_unique<TMemFile>(&shxCopy), "fuzz.shx");
+  if (shxBytes)
+    shx = std::make_unique<TBufStream>(std::make_unique<TMemFile>(&shxCopy), "fuzz.shx");
   TShpReader reader(shp, shx.get(), kind);
   std::vector<mini::TObjData> objects;
   reader.ReadHeaders();
