@@ -135,14 +135,15 @@ class TMapFileReader {
         const std::string_view kind = Word();
         if (!def || (kind != "A" && kind != "B" && kind != "L")) Fail();
         THostLayerStyle& s = def->Style(kind[0]);
-        s.color = static_cast<uint32_t>(Int64());
-        s.color2 = static_cast<uint32_t>(Int64());
+        s.color = Colour();
+        s.color2 = Colour();
         s.width = static_cast<float>(Real());
         s.width2 = static_cast<float>(Real());
         s.on = Int() != 0;
       } else if (key == "layer") {
         layer = &Checked([&]() -> THostLayer& { return map_.AddLayer(Int()); });
         const double lo = Real(), hi = Real();
+        if (lo < 0 || hi < 0 || (hi > 0 && lo > hi)) Fail();
         layer->SetRange(lo, hi);
         layer->set_read_only(Int() != 0);
       } else if (key == "object") {
@@ -209,6 +210,12 @@ class TMapFileReader {
     const int64_t v = Int64();
     if (v < INT32_MIN || v > INT32_MAX) Fail();
     return static_cast<int32_t>(v);
+  }
+
+  uint32_t Colour() {
+    const int64_t v = Int64();
+    if (v < 0 || v > UINT32_MAX) Fail();
+    return static_cast<uint32_t>(v);
   }
 
   double Real() {

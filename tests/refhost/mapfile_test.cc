@@ -200,6 +200,9 @@ TEST_F(MapFileTest, MalformedFilesAreRefusedWithTheLine) {
       {"id beyond 32 bits", head + "layer 1 0 0 0\nobject B 4294967296 0 0\nend\n"},
       {"grid count larger than the line", head + "gridrows 1000 1\nend\n"},
       {"extra value", head + "zmode 1 2\nend\n"},
+      {"colour beyond 32 bits", head + "def 5 x\nstyle 5 L 4294967296 0 1 0 0\nend\n"},
+      {"negative colour", head + "def 5 x\nstyle 5 L -1 0 1 0 0\nend\n"},
+      {"scale range upside down", head + "layer 1 5000 1000 0\nend\n"},
   };
   for (const Case& c : cases) {
     Write("bad.map", c.text);
