@@ -36,6 +36,17 @@ std::string TPluginCmd::GetViewParameters(IQMapView*) { return {}; }
 std::string TPluginCmd::GetLastParameters(IQMapView*) { return {}; }
 void TPluginCmd::SetViewParameters(IQMapView*, const std::string&) {}
 
+std::string TPluginCmd::CommandName() const {
+  if (!class_) throw EPazError("Příkaz není zapsán v seznamu příkazů");
+  return CommandNameFor(moduleFile_, class_->name);
+}
+
+bool TPluginCmd::Describe(TCommandInfo& info) const {
+  if (!class_) throw EPazError("Příkaz není zapsán v seznamu příkazů");
+  info.Clear();
+  return class_->describe(info);
+}
+
 void TPluginCmd::RaiseAbstract(const char* operation) const {
   const std::string cls = class_ ? std::string(class_->name) : std::string("TPluginCmd");
   throw EAbstractError(Format("Příkaz %s nemá operaci %s", cls.c_str(), operation));
@@ -95,6 +106,7 @@ TPluginCmd& TPluginCmds::InstanceAt(int index) {
   if (!slot) {
     slot = classes_[static_cast<size_t>(index)]->create();
     slot->class_ = classes_[static_cast<size_t>(index)];
+    slot->moduleFile_ = moduleFile_;
   }
   return *slot;
 }

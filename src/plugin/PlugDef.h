@@ -44,6 +44,11 @@ class TPluginCmd {
 
   // The class this instance was made from; set by the registry.
   const TPluginCmdClass* Class() const { return class_; }
+  // The host's name of this command (as the registry that made it names it)
+  // and its class's description; what a command registering itself as a map
+  // tool hands the view.
+  std::string CommandName() const;
+  bool Describe(TCommandInfo& info) const;
 
   // Raises EAbstractError: a command that can run provides it.
   virtual bool Execute(IQMapView* view);
@@ -70,6 +75,7 @@ class TPluginCmd {
  private:
   friend class TPluginCmds;
   const TPluginCmdClass* class_ = nullptr;
+  std::string moduleFile_;
 };
 
 // The record of a command class T, which provides `static constexpr

@@ -68,6 +68,16 @@ TEST_F(CommandsTest, NineCommandsInHostOrderWithTheirRecords) {
     EXPECT_EQ(info.BitmapName(), e.bitmap);
     EXPECT_EQ(buffer[TCommandInfo::kReservedOffset], 0);
   }
+  // A command reaches its own record and name, as a map tool registers itself.
+  std::array<uint8_t, TCommandInfo::kSize> own;
+  own.fill(0xCC);
+  TCommandInfo ownInfo(own.data());
+  EXPECT_TRUE(cmds.InstanceAt(3).Describe(ownInfo));
+  EXPECT_EQ(ownInfo.ToolKind(), 3);
+  EXPECT_EQ(ownInfo.Hint(), "Vložení jevu|");
+  EXPECT_EQ(own[TCommandInfo::kReservedOffset], 0);
+  EXPECT_EQ(cmds.InstanceAt(3).CommandName(), "PAZ.JevyNewCmd");
+
   EXPECT_EQ(cmds.IndexOf("paz.jevynewcmd"), 3);
   EXPECT_EQ(cmds.IndexOf("PAZ.SeparatorItem"), 2);
   EXPECT_EQ(cmds.IndexOf("PAZ.TJevyNewCmd"), -1);

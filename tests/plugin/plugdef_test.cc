@@ -81,6 +81,7 @@ TEST_F(RegistryTest, InstancesAreCreatedOnceAndDestroyedInIndexOrder) {
     EXPECT_EQ(cmds.ExistingAt(1), nullptr);
     EXPECT_EQ(first.Class(), &CommandClassOf<TLoggedCmd<0>>());
     EXPECT_TRUE(first.Finished);
+    EXPECT_EQ(third.CommandName(), "PAZ.ThirdCmd");
   }
   const std::vector<std::string> expected = {"create TThirdCmd", "create TFirstCmd", "destroy TFirstCmd",
                                              "destroy TThirdCmd"};
@@ -120,6 +121,8 @@ TEST(PluginCmd, DefaultsAnswerAsACommandThatIgnoresTheMessage) {
   cmd.SetViewParameters(nullptr, "SnapMode=1");
   EXPECT_EQ(cmd.GetViewParameters(nullptr), "");
   EXPECT_THROW(cmd.Execute(nullptr), EAbstractError);
+  // Outside a registry a command has no name to give.
+  EXPECT_THROW(cmd.CommandName(), EPazError);
   EXPECT_THROW(cmd.ExecuteWithArguments(nullptr, {"a"}), EAbstractError);
 }
 
