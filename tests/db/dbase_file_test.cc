@@ -602,7 +602,9 @@ TEST(DbfFile, CreateRefusesInvalidStructures) {
       {},
       {TDbfField::Char("", 5)},
       {TDbfField::Char("JMENO_12345", 5)},
-      {TDbfField::Char("ČÍSLO", 5)},
+      {TDbfField::Char("Číslo_parcely", 5)},
+      {TDbfField::Char("ČÍSLO PARC", 5)},
+      {TDbfField::Char("ČÍSLO", 5), TDbfField::Char("číslo", 5)},
       {TDbfField::Char("A-B", 5)},
       {TDbfField::Char("A", 5), TDbfField::Char("a", 5)},
       {TDbfField::Char("A", 0)},
@@ -624,6 +626,13 @@ TEST(DbfFile, CreateRefusesInvalidStructures) {
   EXPECT_THROW(TDbfFile::Create(dir / "t.dbf", wide), EDatabaseError);  // record over 4000 bytes
   wide.resize(15);
   EXPECT_NO_THROW(TDbfFile::Create(dir / "t.dbf", wide));
+  // Names with Czech letters count in bytes of the code page.
+  {
+    auto t = TDbfFile::Create(dir / "c.dbf", {TDbfField::Char("Číslo_parc", 5)});
+    EXPECT_EQ(t->FieldIndex("ČÍSLO_PARC"), 0);
+  }
+  EXPECT_EQ(TDbfFile::Open(dir / "c.dbf", TDbfAccess::ReadOnly)->Fields()[0].name, "Číslo_parc");
+  EXPECT_EQ(ReadAll(dir / "c.dbf").substr(32, 11), std::string("\xC8\xEDslo_parc\0", 11));
   // Fixed widths are taken from the type.
   auto t = TDbfFile::Create(dir / "u.dbf", {{"D", TDbfType::Date, 3, 1}, {"M", TDbfType::Memo, 0, 0}});
   EXPECT_EQ(t->Fields()[0].length, 8);

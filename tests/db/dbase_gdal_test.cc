@@ -61,7 +61,7 @@ class DbfGdal : public ::testing::Test {
 TEST_F(DbfGdal, TableWrittenHereReadsBackThroughGdal) {
   const std::string path = dir_ / "jevy.dbf";
   {
-    auto t = TDbfFile::Create(path, {TDbfField::Numeric("ID", 9), TDbfField::Char("NAZEV", 60),
+    auto t = TDbfFile::Create(path, {TDbfField::Numeric("ID", 9), TDbfField::Char("NÁZEV", 60),
                                      TDbfField::Numeric("PLOCHA", 14, 4), TDbfField::Date("DATUM")});
     t->Append({int64_t(1), std::string("Příliš žluťoučký kůň úpěl ďábelské ódy"), 12.3456, TDateTime{2024, 2, 29}});
     t->Append({int64_t(2), std::string("smazaný řádek"), 1.0, TValue{}});
@@ -70,10 +70,10 @@ TEST_F(DbfGdal, TableWrittenHereReadsBackThroughGdal) {
     t->Delete(1);
   }
   const std::vector<std::map<std::string, std::string>> expected = {
-      {{"ID", "1"}, {"NAZEV", "Příliš žluťoučký kůň úpěl ďábelské ódy"}, {"PLOCHA", "12.3456"},
+      {{"ID", "1"}, {"NÁZEV", "Příliš žluťoučký kůň úpěl ďábelské ódy"}, {"PLOCHA", "12.3456"},
        {"DATUM", "2024/02/29"}},
-      {{"ID", "-3"}, {"NAZEV", "ŠČŘŽÝÁÍÉ ěščřžýáíéúů ťďň €"}, {"PLOCHA", "-0.5000"}, {"DATUM", "1999/12/31"}},
-      {{"ID", "4"}, {"NAZEV", "(null)"}, {"PLOCHA", "(null)"}},
+      {{"ID", "-3"}, {"NÁZEV", "ŠČŘŽÝÁÍÉ ěščřžýáíéúů ťďň €"}, {"PLOCHA", "-0.5000"}, {"DATUM", "1999/12/31"}},
+      {{"ID", "4"}, {"NÁZEV", "(null)"}, {"PLOCHA", "(null)"}},
   };
   EXPECT_EQ(OgrFeatures(path), expected);
   // The header count includes the deleted record, which GDAL skips when reading.

@@ -1,13 +1,11 @@
 #include "db/dbase/DbfFile.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <unordered_map>
 
+#include "data/Codepage.h"
 #include "data/Errors.h"
 #include "data/Format.h"
 #include "db/dbase/DbfIndex.h"
@@ -90,6 +88,25 @@ void Put32(uint8_t* p, uint32_t v) {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
+// Lower case of the Latin letters field names use (ASCII, Latin-1 and
+// Latin Extended-A, which hold every Czech letter).
+char32_t FoldLetter(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+  if (c == 0x178) return 0xFF;
+  return c;
+}
+
+// Field and index names compare without regard to case.
+bool SameName(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (FoldLetter(NextCodePoint(a, i)) != FoldLetter(NextCodePoint(b, j))) return false;
+  return i == a.size() && j == b.size();
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -133,10 +150,9 @@ TDateTime Today() {
   return d;
 }
 
-bool IsAsciiName(std::string_view name) {
-  for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
+// Letters (of any alphabet the code page holds), digits and '_'.
+bool IsNameByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
 }
 
 bool KnownType(char t) {
@@ -144,20 +160,28 @@ bool KnownType(char t) {
 }
 
 // Brings fixed-width types to their width and checks what a new table may
-// hold; raises with a message naming the field.
-std::vector<TDbfField> CheckedStructure(const std::vector<TDbfField>& fields, const std::string& path) {
+// hold; raises with a message naming the field. `storedNames` receives the
+// names as the header stores them, in the table's code page.
+std::vector<TDbfField> CheckedStructure(const std::vector<TDbfField>& fields, const std::string& path,
+                                        TDbfCodePage cp, std::vector<std::string>& storedNames) {
   if (fields.empty()) throw EDatabaseError(Format("Tabulka '%s' musí mít alespoň jednu položku", path.c_str()));
   if (fields.size() > size_t(kMaxFieldsCreate))
     throw EDatabaseError(Format("Tabulka '%s' má více než %d položek", path.c_str(), kMaxFieldsCreate));
   std::vector<TDbfField> out = fields;
+  storedNames.clear();
   int recordLength = 1;
   for (size_t i = 0; i < out.size(); ++i) {
     TDbfField& f = out[i];
     const char* name = f.name.c_str();
-    if (f.name.empty() || f.name.size() > 10 || !IsAsciiName(f.name))
-      throw EDatabaseError(Format("Chybný název položky '%s' (nejvýše 10 znaků A-Z, 0-9, _)", name));
+    std::string stored, bad;
+    bool ok = !f.name.empty() && EncodeText(cp, f.name, stored, bad) && stored.size() <= 10 &&
+              std::all_of(stored.begin(), stored.end(), [](char c) { return IsNameByte(static_cast<unsigned char>(c)); });
+    if (!ok)
+      throw EDatabaseError(
+          Format("Chybný název položky '%s' (nejvýše 10 znaků, jen písmena, číslice a podtržítko)", name));
+    storedNames.push_back(std::move(stored));
     for (size_t j = 0; j < i; ++j)
-      if (EqualNoCase(out[j].name, f.name))
+      if (SameName(out[j].name, f.name))
         throw EDatabaseError(Format("Položka '%s' je v tabulce dvakrát", name));
     switch (f.type) {
       case TDbfType::Char:
@@ -254,10 +278,10 @@ struct TDbfFile::TImpl {
     bool onward = cacheCount == 0 || record == cacheFirst + cacheCount;
     uint32_t n = onward ? uint32_t(std::max<size_t>(1, kReadChunkBytes / recordLength)) : 1;
     n = std::min(n, flushedCount - record);
+    cacheCount = 0;  // stays empty if the read below fails
     cache.resize(size_t(n) * recordLength);
     size_t got = dbf->ReadAt(RecordOffset(record), cache.data(), cache.size());
     if (got < size_t(recordLength)) {
-      cacheCount = 0;
       throw EDatabaseError(Format("Soubor '%s' byl zkrácen: záznam %u chybí", path.c_str(), unsigned(record)));
     }
     cacheFirst = record;
@@ -360,7 +384,7 @@ struct TDbfFile::TImpl {
 
   int FieldOf(std::string_view name) const {
     for (size_t i = 0; i < fields.size(); ++i)
-      if (EqualNoCase(fields[i].name, name)) return int(i);
+      if (SameName(fields[i].name, name)) return int(i);
     return -1;
   }
 
@@ -596,7 +620,8 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn, const std:
                                            const TDbfCreateOptions& options) {
   TFileSystem& fs = options.fs ? *options.fs : TFileSystem::Default();
   std::string path = ResolveFileCase(fs, pathIn);
-  std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path);
+  std::vector<std::string> storedNames;
+  std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path, options.codePage, storedNames);
   bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const TDbfField& f) { return f.type == TDbfType::Memo; });
   Drop(path, &fs);
 
@@ -636,7 +661,7 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn, const std:
   header[kLdidOfs] = impl->ldid;
   for (size_t i = 0; i < fields.size(); ++i) {
     uint8_t* d = &header[kHeaderSize + i * kDescriptorSize];
-    std::memcpy(d + kNameOfs, fields[i].name.data(), fields[i].name.size());
+    std::memcpy(d + kNameOfs, storedNames[i].data(), storedNames[i].size());
     d[kTypeOfs] = uint8_t(fields[i].type);
     d[kLengthOfs] = uint8_t(fields[i].length);
     d[kDecimalsOfs] = uint8_t(fields[i].decimals);
@@ -676,11 +701,12 @@ void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfFiel
                            const std::vector<int>& sourceOf, TFileSystem* fsIn) {
   TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
   std::string path = ResolveFileCase(fs, pathIn);
-  std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path);
-  if (sourceOf.size() != fields.size())
+  if (sourceOf.size() != fieldsIn.size())
     throw EDatabaseError(Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));
 
   auto old = Open(path, TDbfAccess::ReadOnly, &fs);
+  std::vector<std::string> storedNames;
+  const std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path, old->CodePage(), storedNames);
   for (int s : sourceOf)
     if (s >= int(old->Fields().size()))
       throw EDatabaseError(Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));
@@ -735,7 +761,7 @@ void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfFiel
   std::vector<TDbfIndexDef> kept;
   for (const TDbfIndexDef& def : old->Indexes()) {
     bool ok = std::all_of(def.columns.begin(), def.columns.end(), [&](const std::string& c) {
-      return std::any_of(fields.begin(), fields.end(), [&](const TDbfField& f) { return EqualNoCase(f.name, c); });
+      return std::any_of(fields.begin(), fields.end(), [&](const TDbfField& f) { return SameName(f.name, c); });
     });
     if (ok) kept.push_back(def);
   }
@@ -779,7 +805,7 @@ uint32_t TDbfFile::RecordCount() const { return impl_->Count(); }
 
 int TDbfFile::FieldIndex(std::string_view name) const {
   for (size_t i = 0; i < impl_->fields.size(); ++i)
-    if (EqualNoCase(impl_->fields[i].name, name)) return int(i);
+    if (SameName(impl_->fields[i].name, name)) return int(i);
   return -1;
 }
 
@@ -916,7 +942,7 @@ void TDbfFile::CreateIndex(const TDbfIndexDef& def) {
   d.CheckWritable();
   if (def.name.empty()) throw EDatabaseError("Index musí mít název");
   for (const TDbfIndexDef& e : d.indexes)
-    if (EqualNoCase(e.name, def.name))
+    if (SameName(e.name, def.name))
       throw EDatabaseError(Format("Index '%s' tabulky '%s' už existuje", def.name.c_str(), d.path.c_str()));
   if (def.columns.empty()) throw EDatabaseError(Format("Index '%s' nemá žádnou položku", def.name.c_str()));
   std::vector<int> columns;
@@ -943,7 +969,7 @@ void TDbfFile::DropIndex(std::string_view name) {
   TImpl& d = *impl_;
   d.CheckWritable();
   auto it = std::find_if(d.indexes.begin(), d.indexes.end(),
-                         [&](const TDbfIndexDef& e) { return EqualNoCase(e.name, name); });
+                         [&](const TDbfIndexDef& e) { return SameName(e.name, name); });
   if (it == d.indexes.end())
     throw EDatabaseError(Format("Index '%s' tabulky '%s' neexistuje", std::string(name).c_str(), d.path.c_str()));
   d.indexes.erase(it);

@@ -31,7 +31,9 @@ enum class TDbfType : char {
 };
 
 struct TDbfField {
-  std::string name;  // ASCII, 1..10 characters; looked up ignoring case
+  // 1..10 bytes in the table's code page: letters, digits and '_'
+  // ("Číslo_parc" fits); looked up ignoring case.
+  std::string name;
   TDbfType type = TDbfType::Char;
   int length = 0;
   int decimals = 0;
