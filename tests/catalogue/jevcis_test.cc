@@ -1,0 +1,241 @@
+#include "catalogue/JevCis.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalogue/CatalogueFixture.h"
+#include "data/Errors.h"
+#include "data/Strings.h"
+
+namespace paz {
+namespace {
+
+using test::TCatalogueTest;
+using test::TJevRow;
+
+TEST(CatalogueStatements, TextOfEveryStatement) {
+  struct Case {
+    std::string actual;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {SqlPickerRows(),
+       "select [Kod], [Tema], [Podtema], [Popis], [Jev] from [_CiselnikJevu] where [Tema] is "
+       "not NULL order by [Tema], [Kod], [Jev]"},
+      {SqlAllJevy(), "select * from [_CiselnikJevu]"},
+      {SqlCodeRows("Vrstva", "A001") + SqlAndAdresar("A_Doprava"),
+       "select [Tema],[Adresar],[Podtema],[Jev],[Popis],[Vrstva] from [_CiselnikJevu] where "
+       "[Kod]=\"A001\" and [Adresar]=\"A_Doprava\""},
+      {SqlCodeJevRow("Layer", "A001", "SilniceL"),
+       "select [Tema],[Adresar],[Podtema],[Jev],[Popis],[Layer],[Kod] from [_CiselnikJevu] "
+       "where [Kod]=\"A001\" and [Jev]=\"SilniceL\""},
+      {SqlAdresarOf("A001", "SilniceL"),
+       "select [Adresar] from [_CiselnikJevu] where [Kod]=\"A001\" and [Jev]=\"SilniceL\""},
+      {SqlLegendRows("Vrstva"),
+       "select [Kod],[Jev],[Adresar],[Tema],[Popis],[Vrstva] from [_CiselnikJevu]"},
+      {SqlJevOfLayer("Vrstva", 120),
+       "select [Kod], [Jev], [Adresar] from [_CiselnikJevu] where [Vrstva]=120"},
+      {SqlJevDetails("A001", "SilniceL"),
+       "select * from [_CiselnikJevu] where [Kod]=\"A001\" and [Jev]=\"SilniceL\""},
+      {SqlPickedJev("Doprava", "SilniceL", "A001"),
+       "select * from [_CiselnikJevu] where [Tema]=\"Doprava\" and [Jev]=\"SilniceL\" and "
+       "[Kod]=\"A001\""},
+      {SqlPickedJev("Doprava", "SilniceL", ""),
+       "select * from [_CiselnikJevu] where [Tema]=\"Doprava\" and [Jev]=\"SilniceL\""},
+      {SqlImportedJev("Vrstva", "VodaP", "A_Voda"),
+       "select [Kod], [Vrstva] from [_CiselnikJevu] where [Jev]=\"VodaP\" and "
+       "[Adresar]=\"A_Voda\" order by [Kod]"},
+      {SqlValueList("12_Vo", "VodaP", "TYP"),
+       "select * from [_CiselnikHodnot] where [Kod]=\"12_Vo\" and [Jev]=\"VodaP\" and "
+       "[Atribut]=\"TYP\""},
+      {SqlPickList("VodaP", "TYP", false, "A002"),
+       "select [Zkratka], [Hodnota] from [_CiselnikHodnot] where [Jev]=\"VodaP\" and "
+       "[Atribut]=\"TYP\" and [Zkratka]<>\"\""},
+      {SqlPickList("VodaP", "TYP", true, "A002"),
+       "select [Zkratka], [Hodnota] from [_CiselnikHodnot] where [Jev]=\"VodaP\" and "
+       "[Atribut]=\"TYP\" and [Zkratka]<>\"\" and [Kod]=\"A002\""},
+      {SqlAttributeCaption("VodniTokyL", "TYP", true, "A001"),
+       "select [Popis] from [_CiselnikHodnot] where [Jev]=\"VodniTokyL\" and [Atribut]=\"TYP\" "
+       "and [Kod]=\"A001\""},
+      // A quote inside a value stays inside its literal.
+      {SqlJevDetails("Ab\"1", "x\" or \"1\"=\"1"),
+       "select * from [_CiselnikJevu] where [Kod]=\"Ab\"\"1\" and [Jev]=\"x\"\" or "
+       "\"\"1\"\"=\"\"1\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST(CatalogueStatements, LayerColumnWithBracketIsRefused) {
+  EXPECT_THROW(SqlJevOfLayer("Vrstva] or [1", 1), EDatabaseError);
+}
+
+TEST(CatalogueKeys, LetterCodeAndValueListKey) {
+  EXPECT_TRUE(IsLetterCode("A001"));
+  EXPECT_TRUE(IsLetterCode("B"));
+  EXPECT_FALSE(IsLetterCode("C001"));
+  EXPECT_FALSE(IsLetterCode("a001"));
+  EXPECT_FALSE(IsLetterCode("0101"));
+  EXPECT_FALSE(IsLetterCode(""));
+
+  struct Case {
+    const char* kod;
+    const char* adresar;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"A001", "12_Vodstvo", "12_Vo"}, {"A001", "01_Doprava", "A001"},
+      {"A001", "A_Doprava", "A001"},   {"0101", "02_X", "02_X"},
+      {"0101", "1", "0101"},           {"0101", "", "0101"},
+      {"A001", "2_Voda", "A001"},      {"A001", "99Říční toky", "99Říč"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kod) + " " + c.adresar);
+    EXPECT_EQ(ValueListKey(c.kod, c.adresar), c.key);
+  }
+}
+
+class OpenCatalogueTest : public TCatalogueTest {
+ protected:
+  std::string Root() const { return dir_.path(); }
+  std::string PazDir() const { return dir_ / "Data/PAZ"; }
+  void MakeCatalogue(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    test::CreateCatalogue(path, {{"A001", "Doprava", "Silnice", "Silnice I. třídy", "SilniceL",
+                                  "A_Doprava", 10}});
+  }
+};
+
+TEST_F(OpenCatalogueTest, DBaseLayoutFindsPazCisBesideTheAlias) {
+  MakeCatalogue(PazDir() + "/PAZCis.mdb");
+  const std::string other = dir_ / "Jinde/Mapy";
+  struct Case {
+    std::string spec;
+    bool tooClose;
+  };
+  const Case cases[] = {
+      {"dBase;" + PazDir() + "/Jevy", true},           // parent is the alias directory
+      {"dBase;" + Root() + "/Data/Jevy/", true},       // parent lies above it
+      {"dBase;" + other, false},                       // elsewhere
+      {"dBASE IV;" + PazDir() + "x/Jevy", false},      // a sibling of similar name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    backend_.ClearRecords();
+    PutAlias("PAZ", PazDir() + "/;" + c.spec);
+    db::TDataSet ds;
+    TCatalogueInfo info = OpenCatalogue(ds);
+    ASSERT_TRUE(info.connected);
+    EXPECT_EQ(info.kind, TDatabaseKind::dkDBase);
+    EXPECT_EQ(info.aliasDirectory, PazDir() + "/");
+    EXPECT_EQ(info.dataDirectory, DelBackslash(DataSourceOf(c.spec)));
+    EXPECT_EQ(ds.ConnectionString(), ConnectionStringOf("Access;" + PazDir() + "/PAZCis.mdb"));
+    std::vector<std::string> expected;
+    if (c.tooClose) expected.push_back("Databáze aliasu \"PAZ\".\r\nCílový adresář nelze použít.");
+    EXPECT_EQ(ErrorTexts(), expected);
+    ds.SetCommandText(SqlPickerRows());
+    ds.Open();
+    EXPECT_EQ(ds.Fields(4).AsString(), "SilniceL");
+  }
+}
+
+TEST_F(OpenCatalogueTest, AccessAliasUsesItsOwnDatabase) {
+  MakeCatalogue(PazDir() + "/Katalog.mdb");
+  const std::string value = PazDir() + "/;Access;" + PazDir() + "/Katalog.mdb";
+  PutAlias("paz", value);  // the name is found without regard to case
+  db::TDataSet ds;
+  TCatalogueInfo info = OpenCatalogue(ds);
+  EXPECT_TRUE(info.connected);
+  EXPECT_EQ(info.catalogueFile, PazDir() + "/Katalog.mdb");
+  EXPECT_EQ(ds.ConnectionString(), TAlias("PAZ=" + value).ConnectionString());
+  EXPECT_TRUE(ErrorTexts().empty());
+  EXPECT_EQ(LayerColumnName(ds), "Vrstva");
+  EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(OpenCatalogueTest, FailuresLeaveNoConnection) {
+  struct Case {
+    const char* name;
+    std::string aliasValue;  // empty: no alias "PAZ"
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no alias", "", "Nenalezen alias \"PAZ\"."},
+      {"dBase, no PAZCis.mdb", PazDir() + "/;dBase;" + dir_ / "Jinde/Mapy",
+       PazDir() + "/PAZCis.mdb\r\nSoubor nebyl nalezen."},
+      {"Access, no file", PazDir() + "/;Access;" + PazDir() + "/Katalog.mdb",
+       PazDir() + "/Katalog.mdb\r\nSoubor nebyl nalezen."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend_.ClearRecords();
+    {
+      TRegistry reg(THive::CurrentUser);
+      ASSERT_TRUE(reg.OpenKey(std::string(kHostSettingsKey) + "\\Aliases", true));
+      reg.DeleteValue("PAZ");
+      reg.WriteString("Jiny", "/x/;dBase;/x");
+    }
+    if (!c.aliasValue.empty()) PutAlias("PAZ", c.aliasValue);
+    db::TDataSet ds;
+    ds.SetConnectionString(test::AccessConnection("/stale.mdb"));
+    TCatalogueInfo info = OpenCatalogue(ds);
+    EXPECT_FALSE(info.connected);
+    EXPECT_EQ(ds.ConnectionString(), "");
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{c.error});
+    EXPECT_EQ(backend_.BeepCount(), 1);
+  }
+}
+
+TEST_F(OpenCatalogueTest, CatalogueFileInAnotherLetterCase) {
+  MakeCatalogue(PazDir() + "/pazcis.MDB");
+  PutAlias("PAZ", PazDir() + "/;dBase;" + dir_ / "Jinde/Mapy");
+  db::TDataSet ds;
+  ASSERT_TRUE(OpenCatalogue(ds).connected);
+  ds.SetCommandText(SqlAllJevy());
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  // The delivered file was opened, not a new empty one created beside it.
+  EXPECT_FALSE(std::filesystem::exists(PazDir() + "/PAZCis.mdb"));
+}
+
+TEST_F(TCatalogueTest, LayerColumnDecision) {
+  struct Case {
+    const char* column;
+    const char* decided;
+  };
+  const Case cases[] = {{"Vrstva", "Vrstva"}, {"Layer", "Layer"}, {"", "Layer"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    const std::string cs = test::CreateCatalogue(
+        dir_ / ("c" + std::to_string(n++) + ".mdb"),
+        {{"A001", "Doprava", "Silnice", "Silnice", "SilniceL", "A_Doprava", 42}}, {}, c.column);
+    db::TDataSet ds;
+    ds.SetConnectionString(cs);
+    const std::string layer = LayerColumnName(ds);
+    EXPECT_EQ(layer, c.decided);
+    EXPECT_FALSE(ds.Active());
+    ds.SetCommandText(SqlJevOfLayer(layer, 42));
+    if (*c.column) {
+      ds.Open();
+      EXPECT_EQ(ds.Fields(1).AsString(), "SilniceL");
+    } else {
+      // Neither column: the lookup's database error reaches the caller.
+      EXPECT_THROW(ds.Open(), EDatabaseError);
+    }
+  }
+}
+
+TEST_F(TCatalogueTest, QuoteInsideAValueStaysAValue) {
+  const std::string cs = test::CreateCatalogue(
+      dir_ / "c.mdb", {{"A001", "Doprava", "Silnice", "Silnice", "SilniceL", "A_Doprava", 1},
+                       {"Ab\"1", "Doprava", "Silnice", "Uvozovky", "Q\"L", "A_Doprava", 2}});
+  // A code that would end the literal early finds nothing and raises nothing.
+  EXPECT_EQ(test::Rows(cs, SqlJevDetails("A001\" or \"1\"=\"1", "SilniceL")), "");
+  EXPECT_EQ(test::Rows(cs, SqlAdresarOf("Ab\"1", "Q\"L")), "A_Doprava");
+  EXPECT_EQ(test::Rows(cs, SqlPickedJev("Doprava", "Q\"L", "Ab\"1")),
+            "Ab\"1|Doprava|Silnice|Uvozovky|Q\"L|A_Doprava|2");
+}
+
+}  // namespace
+}  // namespace paz
