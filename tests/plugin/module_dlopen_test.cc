@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +136,28 @@ class ModuleTest : public ::testing::Test {
   fs::path dir_;
   fs::path log_;
 };
+
+// The host resolves the module by these seven names; nothing else of the
+// module's code may be visible to it (or clash with the host's own symbols).
+TEST(ModuleExports, ExactlyTheSevenEntryPoints) {
+  const std::string command = "nm -D --defined-only " + BuiltModule().string() + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> names;
+  char line[1024];
+  while (fgets(line, sizeof line, pipe)) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (fields >> address >> type >> name) names.push_back(name);
+  }
+  const int status = pclose(pipe);
+  if (status != 0 && names.empty()) GTEST_SKIP() << "nm is not available";
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected = {"FinalizePlugin",  "GetCommandCount", "GetCommandIndex",
+                                             "GetCommandName",  "InitializePlugin", "MessageProc",
+                                             "SetTheme"};
+  EXPECT_EQ(names, expected);
+}
 
 TEST_F(ModuleTest, NamesAndIndexesOfTheNineCommands) {
   TLoadedModule m(BuiltModule());
