@@ -65,4 +65,16 @@ TVertex NearestOnSegment(const TVertex& a, const TVertex& b, double x, double y)
   return {a.x + t * dx, a.y + t * dy, a.z + t * (b.z - a.z)};
 }
 
+bool PointInRing(std::span<const TVertex> ring, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const TVertex& a = ring[i];
+    const TVertex& b = ring[j];
+    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
+      inside = !inside;
+    }
+  }
+  return inside;
+}
+
 }  // namespace paz::refhost

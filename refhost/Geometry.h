@@ -35,4 +35,8 @@ TVertex NearestOnSegment(const TVertex& a, const TVertex& b, double x, double y)
 
 double Distance(double x1, double y1, double x2, double y2);
 
+// Whether (x, y) lies inside the ring (closed whether or not its last vertex
+// repeats the first); points on the boundary may fall either way.
+bool PointInRing(std::span<const TVertex> ring, double x, double y);
+
 }  // namespace paz::refhost

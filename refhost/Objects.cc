@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "data/Format.h"
 #include "refhost/Map.h"
@@ -165,6 +166,32 @@ double THostObject::Area() const {
   }
   for (const auto& m : members_) area += m->Area();
   return area;
+}
+
+double THostObject::DistanceTo(double x, double y) const {
+  double best = std::numeric_limits<double>::infinity();
+  for (const auto& m : members_) best = std::min(best, m->DistanceTo(x, y));
+  if (kind_ == 'A') {
+    bool inOuter = false, inHole = false;
+    for (const auto& e : elements_) {
+      if (e->points.size() < 3 || !PointInRing(e->points, x, y)) continue;
+      (e->kind == "L" ? inHole : inOuter) = true;
+    }
+    if (inOuter && !inHole) return 0;
+  }
+  for (const auto& e : elements_) {
+    const auto& pts = e->points;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      best = std::min(best, Distance(x, y, pts[i].x, pts[i].y));
+      if (kind_ == 'B') continue;
+      const bool closing = kind_ == 'A' && i + 1 == pts.size() && pts.size() > 2;
+      if (i + 1 < pts.size() || closing) {
+        const TVertex p = NearestOnSegment(pts[i], pts[closing ? 0 : i + 1], x, y);
+        best = std::min(best, Distance(x, y, p.x, p.y));
+      }
+    }
+  }
+  return best;
 }
 
 HResult THostObject::QueryInterface(const Guid& iid, void** out) {

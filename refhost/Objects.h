@@ -79,6 +79,10 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   TBox Extent() const;
   double Length() const;
   double Area() const;
+  // Distance from (x, y) to the object: to its vertices for a point, to its
+  // segments for a line, 0 inside an area (outside its holes) and otherwise to
+  // its boundary; the nearest member for a group. Infinite without vertices.
+  double DistanceTo(double x, double y) const;
 
   HResult PAZ_STDCALL QueryInterface(const Guid& iid, void** out) override;
 

@@ -248,6 +248,33 @@ TSnapHit THostMapView::NearestOnLine(double x, double y, double distance) const 
   return hit;
 }
 
+THostObject* THostMapView::ObjectAt(double x, double y, double distance) const {
+  THostObject* found = nullptr;
+  double best = distance;
+  for (const auto& map : maps_) {
+    for (const auto& [number, layer] : map->layers()) {
+      if (!layer->VisibleAt(scale_)) continue;
+      for (const auto& o : layer->objects()) {
+        if (o->status() & kObjStatusHidden) continue;
+        const double d = o->DistanceTo(x, y);
+        if (d <= best) {
+          best = d;
+          found = o.get();
+        }
+      }
+    }
+  }
+  return found;
+}
+
+bool THostMapView::DetectAt(int32_t wx, int32_t wy) {
+  SetCursor(wx, wy);
+  const TVertex p = ToMap(wx, wy);
+  THostObject* o = ObjectAt(p.x, p.y, LocateZone() * UnitsPerPixel());
+  actual_ = ComPtr<THostObject>(o);
+  return o != nullptr;
+}
+
 bool THostMapView::HasToolNamed(const std::string& name) const {
   return tools_.count(Lower(name)) != 0;
 }

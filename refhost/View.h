@@ -105,6 +105,15 @@ class THostMapView : public TComObject<IQMapView, IMaps> {
   TSnapHit NearestVertex(double x, double y, double distance) const;
   TSnapHit NearestOnLine(double x, double y, double distance) const;
 
+  // The object nearest to (x, y) within distance among the visible objects
+  // of all maps (a group as a whole); among equally near ones the one drawn
+  // last. Null when none is that near.
+  THostObject* ObjectAt(double x, double y, double distance) const;
+  // What the host's detection tool does with a click: the object under the
+  // window point (within "LocateZone" pixels) becomes the current object, or
+  // there is none. True when an object was found.
+  bool DetectAt(int32_t wx, int32_t wy);
+
   // Tools.
   const std::string& active_tool() const { return activeTool_; }
   void SetActiveTool(std::string name) { activeTool_ = std::move(name); }

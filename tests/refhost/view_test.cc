@@ -363,3 +363,44 @@ TEST(ViewUpdates, BracketNestsAndUpdaterRedraws) {
 
 }  // namespace
 }  // namespace paz::refhost
+
+namespace paz::refhost {
+namespace {
+
+TEST(ViewDetect, ObjectUnderTheCursorBecomesCurrent) {
+  ViewFixture f;
+  f.view->SetOrigin(0, 100);  // window (wx, wy) is map (wx, 100 - wy)
+  auto area = THostObject::Create('A');
+  area->AddElement("P", {{0, 0, 0}, {0, 50, 0}, {50, 50, 0}, {50, 0, 0}});
+  area->AddElement("L", {{20, 20, 0}, {20, 30, 0}, {30, 30, 0}, {30, 20, 0}});
+  auto line = Make('L', {{60, 0, 0}, {60, 50, 0}});
+  auto point = Make('B', {{80, 10, 0}});
+  auto cover = Make('B', {{80, 10, 0}});  // drawn later over the same spot
+  f.map->AddLayer(1).Insert(area.get());
+  f.map->AddLayer(2).Insert(line.get());
+  f.map->AddLayer(2).Insert(point.get());
+  f.map->AddLayer(3).Insert(cover.get());
+  struct Case {
+    const char* what;
+    double x, y;
+    THostObject* expected;
+  } cases[] = {
+      {"inside the area", 10, 10, area.get()},
+      {"in the hole, far from its edge", 25, 25, nullptr},
+      {"in the hole, near its edge", 21, 25, area.get()},
+      {"near the closing side of the area", 51, 20, area.get()},
+      {"near the line", 63, 25, line.get()},
+      {"same point drawn twice: the later", 81, 10, cover.get()},
+      {"nothing within the zone", 70, 80, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.view->ObjectAt(c.x, c.y, 4), c.expected) << c.what;
+    EXPECT_EQ(f.view->DetectAt(static_cast<int32_t>(c.x), static_cast<int32_t>(100 - c.y)),
+              c.expected != nullptr)
+        << c.what;
+    EXPECT_EQ(f.view->actual_object(), c.expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace paz::refhost
