@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "data/Errors.h"
 #include "db/Catalog.h"
@@ -11,6 +12,11 @@
 
 namespace paz::db::test {
 namespace {
+
+// The name under which the rebuild reads the old table.
+std::string SqlTableNameFor(const std::string& cs, const TSqlTempDir& dir, const std::string& table) {
+  return cs.find("dBase") != std::string::npos ? SqlTableName("dBase;" + dir.Path(), table) : table;
+}
 
 TColumnDef Col(const char* name, TAdoType type, int size = 0, int precision = 0, int scale = 0) {
   TColumnDef c;
@@ -215,6 +221,76 @@ TEST(CatalogTest, NoSidecarRemainsOnceClosed) {
     bulk.Commit();
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"mapa.mdb"});
+}
+
+}  // namespace
+}  // namespace paz::db::test
+
+namespace paz::db::test {
+namespace {
+
+class TRebuildTest : public testing::TestWithParam<TEngineUnderTest> {};
+
+// The table rebuild: build gtmptabl, copy the mapped columns, replace the table.
+TEST_P(TRebuildTest, RebuildKeepsRowsUnderTheNewStructureOrLeavesTheOldTable) {
+  TSqlTempDir dir;
+  std::string cs = NewDatabase(GetParam(), dir);
+  CreateObce(cs);
+  TCatalog cat(cs);
+  auto build = [&](int kodSize) {
+    TTableDef t{"gtmptabl",
+                {Col("ID", TAdoType::Integer), Col("NAZEV_OBCE", TAdoType::VarWChar, 20),
+                 Col("KOD", TAdoType::VarWChar, kodSize), Col("POZN", TAdoType::VarWChar, 50)},
+                {{"ID", {{"ID", false}}, false, false, true}}};
+    if (cat.HasTable("gtmptabl")) cat.DeleteTable("gtmptabl");
+    cat.CreateTable(t);
+    return ExecuteSql(cs, "insert into [gtmptabl] ([ID],[NAZEV_OBCE],[KOD]) select [ID],[NAZEV],[KOD] from [" +
+                              SqlTableNameFor(cs, dir, "Obce") + "]");
+  };
+  // a narrowed column that cannot take a value: nothing copied, old table kept
+  EXPECT_THROW(build(3), EDatabaseError);
+  cat.DeleteTable("gtmptabl");
+  EXPECT_EQ(cat.Columns("Obce").size(), 4u);
+  EXPECT_EQ(Rows(cs, "select [KOD] from [Obce] where [ID]=1"), "A001");
+
+  EXPECT_EQ(build(4), 5);
+  cat.DeleteTable("Obce");
+  cat.RenameTable("gtmptabl", "Obce");
+  std::vector<std::string> tables;
+  ListTables(cat, tables);
+  EXPECT_EQ(tables, std::vector<std::string>{"Obce"});
+  EXPECT_EQ(Rows(cs, "select [ID],[NAZEV_OBCE],[KOD],[POZN] from [Obce] where [ID]<=2"), "1|Praha|A001|;2|Brno|A002|");
+  EXPECT_EQ(cat.Indexes("Obce").at(0).name, "ID");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TRebuildTest,
+                         testing::Values(TEngineUnderTest::Sqlite, TEngineUnderTest::DBase), EngineName);
+
+TEST(CatalogTest, FilesThatAreNoDatabaseGiveACzechError) {
+  TSqlTempDir dir;
+  {
+    std::ofstream(dir.File("mapa.mdb")) << "Standard Jet DB - this is no SQLite file at all, just text padding.";
+  }
+  struct TCase {
+    std::string cs;
+    const char* message;
+  } cases[] = {
+      {AccessConnection(dir.File("mapa.mdb")), "není platná databáze"},
+      {AccessConnection(dir.File("chybi.mdb")), "nebyla nalezena"},
+      {DBaseConnection(dir.File("chybi")), "nebyl nalezen"},
+  };
+  for (const auto& c : cases) {
+    TDataSet ds;
+    ds.SetConnectionString(c.cs);
+    ds.SetCommandText("select * from [T]");
+    try {
+      ds.Open();
+      ADD_FAILURE() << c.cs;
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(ds.Active());
+  }
 }
 
 }  // namespace

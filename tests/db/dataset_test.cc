@@ -258,6 +258,36 @@ TEST_P(TDataSetTest, ParallelDatasetsSeeEachOthersPosts) {
   EXPECT_EQ(a.FieldByName("NAZEV").AsString(), "Hlavní město");
 }
 
+TEST_P(TDataSetTest, BulkRunCommitsAtItsEndOrLeavesEverythingAsItWas) {
+  const std::string before = Rows(cs_, "select * from [Obce]");
+  {
+    TDataSet ds;
+    Open(ds, "select * from [Obce] order by [ID]");
+    TBulkRun bulk(cs_);
+    ExecuteSql(cs_, "delete from [Obce] where ID>=4");
+    ds.Close();
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("NAZEV").SetAsString("Změněno");
+    ds.Post();
+    ds.Next();
+    ds.Delete();
+    for (int i = 10; i < 20; ++i) {
+      ds.Append();
+      ds.FieldByName("ID").SetAsInteger(i);
+      ds.Post();
+    }
+    EXPECT_EQ(Rows(cs_, "select [ID] from [Obce] where [ID]<10"), "1;3");  // visible inside the run
+  }  // no Commit: an exception left the run
+  EXPECT_EQ(Rows(cs_, "select * from [Obce]"), before);
+  {
+    TBulkRun bulk(cs_);
+    ExecuteSql(cs_, "delete from [Obce] where ID>=4");
+    bulk.Commit();
+  }
+  EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "1;2;3");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TDataSetTest,
                          testing::Values(TEngineUnderTest::Sqlite, TEngineUnderTest::DBase), EngineName);
 
