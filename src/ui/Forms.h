@@ -1,11 +1,10 @@
 // Forms, the screen and the application object.
 //
-// A form holds its bounds in two ways, as the platform's window placement
-// does: the normal (restored) rectangle, and the window state. Left, Top,
-// Width and Height are the normal rectangle while the state is normal or
-// minimised; a maximised form covers the screen's work area and keeps its
-// normal rectangle for the way back. Showing a form goes through the UI
-// backend (ui/Backend.h), which plays or asks the user.
+// A form holds its bounds as the platform's window placement does: the
+// normal (restored) rectangle and the window state. Left, Top, Width and
+// Height are always the normal rectangle; WindowRect is what the window
+// covers now (the screen's work area while maximised). Showing a form goes
+// through the UI backend (ui/Backend.h), which plays or asks the user.
 #pragma once
 
 #include <chrono>

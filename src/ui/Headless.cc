@@ -314,9 +314,26 @@ int THeadlessBackend::MessageBox(const TMessageBoxInfo& box) {
   if (h->Answer) {
     result = h->Answer(box);
   } else {
-    if (h->Actions.size() != 1 || h->Actions[0].Verb != "press")
-      throw EUiError("Odpověď na zprávu \"" + box.Text + "\" musí být jedno stisknutí tlačítka");
-    result = AnswerMessageBox(box, h->Actions[0].Target);
+    // Presses in turn; the help button shows help and leaves the box open.
+    bool closed = false;
+    std::vector<TUiAction> presses = h->Actions;
+    for (const TUiAction& a : presses) {
+      if (a.Verb != "press")
+        throw EUiError("Odpověď na zprávu \"" + box.Text + "\" může jen tisknout tlačítka");
+      const TMsgButtonInfo* b = box.Find(a.Target);
+      if (b && b->Button == mbHelp) {
+        Application().HelpContext(box.HelpContext);
+        continue;
+      }
+      result = AnswerMessageBox(box, a.Target);
+      closed = true;
+      break;
+    }
+    if (!closed) {
+      r.Unscripted = true;
+      Record(r);
+      throw EUiError("Skript nechal zprávu \"" + box.Text + "\" otevřenou");
+    }
   }
   r.Result = result;
   Record(r);

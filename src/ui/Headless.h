@@ -39,8 +39,9 @@ struct TUiHandler {
   std::string Pattern;
   std::optional<TMsgDlgType> Type;  // messages: only boxes of this type
   bool Persistent = false;
-  // Form: the user's actions (ui/UserActions.h). Message: one of "press" with
-  // a button name or caption, "esc", "enter". Folder: "choose" with a
+  // Form: the user's actions (ui/UserActions.h). Message: "press" actions in
+  // turn, each with a button name or caption, "esc" or "enter"; the help
+  // button shows help and the next press follows. Folder: "choose" with a
   // directory, or "cancel".
   std::vector<TUiAction> Actions;
   std::function<void(TForm&)> Play;                   // form, after Actions

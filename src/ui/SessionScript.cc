@@ -145,7 +145,16 @@ class TParser {
       Fail(message ? "chybí odpověď (press, esc, enter)" : "chybí choose nebo cancel");
     const std::string& verb = words[i];
     TUiAction a{"press", "", {}, line_};
-    if (verb == "press" || verb == "choose") {
+    if (message && verb == "press") {
+      // "press Help press OK": presses in turn, the last one closes the box.
+      for (; i < words.size(); i += 2) {
+        if (words[i] != "press" || i + 1 >= words.size())
+          Fail("odpověď má tvar press <tlačítko> [press <tlačítko>...]");
+        h.Actions.push_back(TUiAction{"press", words[i + 1], {}, line_});
+      }
+      return h;
+    }
+    if (verb == "choose") {
       if (i + 2 != words.size()) Fail("po \"" + verb + "\" má být právě jedno slovo");
       a.Verb = verb;
       a.Target = words[i + 1];

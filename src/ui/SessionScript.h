@@ -17,6 +17,8 @@
 //   end
 //
 //   message [<text part>|*] [type=<type>] [always] press <button>|esc|enter
+//                                (several "press <button>" in turn: "press Help
+//                                press OK" reads the help, then closes)
 //   folder [<title part>|*] [always] choose <directory>
 //   folder [<title part>|*] [always] cancel
 //

@@ -68,7 +68,8 @@ void PressEnter(TForm& form);
 
 // The modal result a message box gives for an answer: a button's name or
 // caption ("Yes", "Ano", "&Ano"), "esc" (the cancel button) or "enter" (the
-// default button). EUiError when the box has no such button.
+// default button). EUiError when the box has no such button, or for the
+// help button, which does not close the box.
 int AnswerMessageBox(const TMessageBoxInfo& box, const std::string& answer);
 
 // Key names of scripts ("Esc", "Down", "F1", "A"); 0 when unknown.

@@ -120,7 +120,18 @@ TEST_F(DlgTest, AnswersByCaptionEscAndEnter) {
   backend.OnMessage("", "esc");
   EXPECT_THROW(MessageDialog("?", TMsgDlgType::mtWarning, Buttons({mbAbort, mbRetry, mbIgnore}), 0),
                EUiError);
-  // The help button shows help and leaves the box open.
+  // The help button shows the box's help topic and leaves the box open.
+  Application().HelpFile = "/opt/zandor/Zandor.hlp";
+  TUiHandler help;
+  help.Kind = TUiEventKind::Message;
+  help.Actions = {TUiAction("press", "Nápověda"), TUiAction("press", "OK")};
+  backend.AddHandler(help);
+  EXPECT_EQ(MessageDialog("?", TMsgDlgType::mtWarning, Buttons({mbOK, mbHelp}), 94), mrOk);
+  ASSERT_GE(backend.Records().size(), 2u);
+  const TUiRecord& shownHelp = backend.Records()[backend.Records().size() - 2];
+  EXPECT_EQ(shownHelp.Kind, TUiRecord::TKind::Help);
+  EXPECT_EQ(shownHelp.Text, "/opt/zandor/Zandor.hlp");
+  EXPECT_EQ(shownHelp.Result, 94);
   backend.OnMessage("", "Help");
   EXPECT_THROW(MessageDialog("?", TMsgDlgType::mtWarning, Buttons({mbOK, mbHelp}), 0), EUiError);
 }

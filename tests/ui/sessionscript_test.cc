@@ -128,6 +128,7 @@ TEST_F(SessionScriptTest, MessageAndFolderAnswers) {
 message "přepsat" press "Ne všem"
 message type=confirmation esc
 message * enter
+message Nápověda press Help press Storno
 message type=error always press OK
 folder * cancel
 )");
@@ -136,6 +137,8 @@ folder * cancel
   EXPECT_EQ(MessageDialog("Chcete přepsat?", TMsgDlgType::mtConfirmation, overwrite, 0), mrNo);
   EXPECT_EQ(MessageDialog("Pokračovat?", TMsgDlgType::mtWarning, Buttons({mbOK, mbCancel}), 0),
             mrOk);
+  EXPECT_EQ(MessageDialog("Nápověda?", TMsgDlgType::mtInformation, Buttons({mbCancel, mbHelp}), 3),
+            mrCancel);
   ShowError("jedna");
   ShowError("dvě");
   TFolderDialog folder(nullptr, "FolderD");
@@ -177,6 +180,7 @@ TEST_F(SessionScriptTest, BadScriptsAreRejectedWholeWithTheirLine) {
       {"frm X\n", 1},
       {"message x press\n", 1},
       {"message x press OK Cancel\n", 1},
+      {"message x press OK press\n", 1},
       {"message x\n", 1},
       {"message type=fatal press OK\n", 1},
       {"folder x choose\n", 1},
