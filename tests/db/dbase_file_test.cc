@@ -525,6 +525,16 @@ TEST(DbfFile, IndexDefinitionsPersistInOwnSidecar) {
   t->DropIndex("UKOD");
   EXPECT_TRUE(t->Indexes().empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "t.pzx"));
+  t->Close();
+
+  // A damaged list leaves the table readable, with a warning.
+  for (const char* damaged : {"MDX?", "PZX 1\r\nID\r\n", "PZX 1\r\nID\t-\t\r\n"}) {
+    WriteAll(dir / "t.pzx", damaged);
+    auto again = TDbfFile::Open(path, TDbfAccess::ReadOnly);
+    EXPECT_TRUE(again->Indexes().empty());
+    EXPECT_NE(again->Warning(), "");
+    EXPECT_EQ(again->RecordCount(), 5u);
+  }
 }
 
 TEST(DbfFile, RestructureKeepsRowsAndIsAllOrNothing) {

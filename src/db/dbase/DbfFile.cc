@@ -448,7 +448,13 @@ struct TDbfFile::TImpl {
   void LoadIndexes() {
     std::string p = PzxPath();
     if (!fs->Exists(p)) return;
-    indexes = ReadIndexDefs(*fs, p);
+    // The table itself is fine without its index list; a damaged list must
+    // not make it unreadable.
+    try {
+      indexes = ReadIndexDefs(*fs, p);
+    } catch (const EDatabaseError& e) {
+      warning += std::string(e.what()) + ". ";
+    }
   }
 
   void SaveIndexes() { WriteIndexDefs(*fs, PzxPath(), indexes); }
