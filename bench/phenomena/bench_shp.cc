@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MiniHost.h"
+#include "TestHost.h"
 #include "host/Creators.h"
 #include "phenomena/ShpGeometry.h"
 
@@ -336,9 +337,23 @@ void PrintRatios() {
 
 int main(int argc, char** argv) {
   using namespace paz;
-  mini::Register();
+  bool miniHost = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--mini-host") {
+      miniHost = true;
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
+  }
+  const char* host = "the minimal test host (tests/phenomena/MiniHost)";
+  if (miniHost)
+    mini::Register();
+  else
+    host = testhost::Register();
   benchmark::Initialize(&argc, argv);
-  std::printf("Host objects: the minimal in-bench implementation (tests/phenomena/MiniHost).\n");
+  std::printf("Host objects: %s; both the module and shapelib make them with the same calls.\n",
+              host);
   std::printf("Building %d point and %d %d-vertex polyline objects...\n", kPoints, kLines,
               kLineVertices);
   PointWork();

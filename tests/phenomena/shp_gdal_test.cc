@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "MiniHost.h"
+#include "TestHost.h"
 #include "phenomena/ShpGeometry.h"
 
 namespace paz {
@@ -55,7 +56,7 @@ std::vector<TVertex> PtsZ(std::initializer_list<std::array<double, 3>> xyz) {
 
 class ShpGdal : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { mini::Register(); }
+  static void SetUpTestSuite() { testhost::Register(); }
   void SetUp() override {
     if (!HaveGdal()) GTEST_SKIP() << "GDAL's ogrinfo/ogr2ogr are not installed";
     dir_ = fs::temp_directory_path() /

@@ -5,6 +5,7 @@
 
 #include "MiniHost.h"
 #include "ShpBytes.h"
+#include "TestHost.h"
 #include "data/BStream.h"
 #include "phenomena/ShpGeometry.h"
 
@@ -90,7 +91,7 @@ std::vector<TVertex> Ring(std::initializer_list<std::pair<double, double>> xy) {
 
 class ShpGeometry : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { mini::Register(); }
+  static void SetUpTestSuite() { RecordProperty("host", testhost::Register()); }
 };
 
 TEST_F(ShpGeometry, WritesExactBytes) {

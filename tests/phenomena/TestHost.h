@@ -1,0 +1,11 @@
+// The host whose objects the geometry tests and the benchmark create: the
+// reference host when it is built, else the minimal one of MiniHost.h.
+#pragma once
+
+namespace paz::testhost {
+
+// Registers the object classes of that host with the class registry (once)
+// and returns its name for messages.
+const char* Register();
+
+}  // namespace paz::testhost
