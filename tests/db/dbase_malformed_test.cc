@@ -248,6 +248,16 @@ TEST_F(DbfMalformed, WritingRepairsCountAndDropsJunk) {
   auto t = TDbfFile::Open(Path(), TDbfAccess::ReadOnly);
   EXPECT_EQ(t->Warning(), "");
   EXPECT_EQ(t->GetValue(3, 0), TValue(int64_t(4)));
+
+  // An edit in place repairs too, ending the file with its end byte.
+  b = dbf_;
+  b.pop_back();
+  b += "junk";
+  WriteAll(Path(), b);
+  TDbfFile::Open(Path(), TDbfAccess::ReadWrite)->UpdateField(0, 0, TValue(int64_t(9)));
+  fixed = ReadAll(Path());
+  EXPECT_EQ(fixed.size(), dbf_.size());
+  EXPECT_EQ(fixed.back(), '\x1A');
 }
 
 TEST_F(DbfMalformed, BadMemoPointers) {

@@ -437,8 +437,9 @@ struct TDbfFile::TImpl {
     lastUpdate = today;
     headerDirty = false;
     if (truncateTail) {
-      uint64_t end = RecordOffset(flushedCount) + 1;
-      if (dbf->Size() > end) dbf->Truncate(end);
+      const uint64_t end = RecordOffset(flushedCount);
+      dbf->WriteAt(end, &kEofByte, 1);
+      if (dbf->Size() > end + 1) dbf->Truncate(end + 1);
       truncateTail = false;
     }
   }
