@@ -24,6 +24,13 @@ TEST(Bstr, KeepsLengthEmbeddedZerosAndUtf8RoundTrip) {
   EXPECT_EQ(SysStringLen(nullptr), 0u);
 }
 
+TEST(Bstr, HostReadsInTextsToTheirZeroSoPlainLiteralsServe) {
+  EXPECT_EQ(InText(u"LocateZone"), "LocateZone");  // no length prefix to read
+  EXPECT_EQ(InText(nullptr), "");
+  BstrHolder h = BstrHolder::FromUtf8("Vložení jevu");
+  EXPECT_EQ(InText(h.get()), "Vložení jevu");
+}
+
 TEST(Guid, ParsesAndPrints) {
   constexpr Guid g = MakeGuid("{C4514226-40AB-41FB-9E26-F8AF68A30E93}");
   EXPECT_EQ(GuidToString(g), "{C4514226-40AB-41FB-9E26-F8AF68A30E93}");
