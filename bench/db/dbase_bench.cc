@@ -4,10 +4,12 @@
 // printed; both sides run in the same process on the same disk.
 #include <benchmark/benchmark.h>
 #include <shapefil.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -135,13 +137,22 @@ void BM_ReadShapelib(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 
+// Heap bytes in use (small blocks and mapped ones).
+long HeapBytes() {
+  struct mallinfo2 m = ::mallinfo2();
+  return long(m.uordblks + m.hblkhd);
+}
+
 // Opening the table and building the in-memory index are part of the time.
+// The memory the open table holds is reported per row.
 void BM_Locate100kOurs(benchmark::State& state) {
   WriteOurs();
   std::mt19937 rng(7);
   std::vector<int64_t> ids(kLocates);
   for (auto& id : ids) id = int64_t(rng() % kRows) + 1;
+  long grown = 0;
   for (auto _ : state) {
+    long before = HeapBytes();
     auto t = TDbfFile::Open(OursPath(), TDbfAccess::ReadOnly);
     int id = t->FieldIndex("ID");
     uint64_t found = 0;
@@ -151,7 +162,9 @@ void BM_Locate100kOurs(benchmark::State& state) {
       found += *r;
     }
     benchmark::DoNotOptimize(found);
+    grown = std::max(grown, HeapBytes() - before);
   }
+  state.counters["bytes_per_row"] = double(grown) / kRows;
 }
 
 BENCHMARK(BM_AppendOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -164,10 +177,15 @@ BENCHMARK(BM_Locate100kOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      auto c = run.counters.find("bytes_per_row");
+      if (c != run.counters.end()) bytesPerRow = c->second.value;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  double bytesPerRow = 0;
 };
 
 }  // namespace
@@ -186,8 +204,9 @@ int main(int argc, char** argv) {
   ratio("BM_ReadOurs/iterations:3", "BM_ReadShapelib/iterations:3");
   auto loc = reporter.times.find("BM_Locate100kOurs/iterations:3");
   if (loc != reporter.times.end())
-    std::printf("%d locates by ID in %d rows (open and index build included): %.0f ms (target < 1000 ms)\n",
-                kLocates, kRows, loc->second);
+    std::printf("%d locates by ID in %d rows (open and index build included): %.0f ms (target < 1000 ms), "
+                "%.1f heap bytes per row\n",
+                kLocates, kRows, loc->second, reporter.bytesPerRow);
   std::filesystem::remove_all(Dir());
   benchmark::Shutdown();
   return 0;
