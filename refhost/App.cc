@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 #include "data/Format.h"
 
@@ -96,6 +97,7 @@ HResult THostApp::RunCommand(const std::string& name, const std::optional<std::s
     if (!view) return kFail;
     view->SetActiveTool("Commands.DetectObjCmd");
     modifiedObject_.reset();
+    drawing_ = false;
     return kOk;
   }
   if (SameText(name, "Modify.ModifyObjectCmd")) {
@@ -103,6 +105,7 @@ HResult THostApp::RunCommand(const std::string& name, const std::optional<std::s
     if (!view || !view->actual_object()) return kFail;
     view->SetActiveTool("Modify.ModifyObjectCmd");
     modifiedObject_ = ComPtr<THostObject>(view->actual_object());
+    drawing_ = false;
     return kOk;
   }
   if (SameText(name, "Databaze.ShowDbCmd")) {
@@ -131,6 +134,36 @@ HResult THostApp::ShowDatabaseView(const std::string& name) {
   if (shown.table.empty()) return kFail;
   dbView_ = std::move(shown);
   return kOk;
+}
+
+void THostApp::ToolClick(THostMapView& view, int32_t button, int32_t wx, int32_t wy) {
+  if (view.active_tool() == "Commands.DetectObjCmd") {
+    if (button == 0) view.DetectAt(wx, wy);
+    return;
+  }
+  if (view.active_tool() != "Modify.ModifyObjectCmd" || !modifiedObject_) return;
+  THostObject& o = *modifiedObject_;
+  if (button == 1) {
+    drawing_ = o.kind() != 'B' && o.kind() != 'G';
+    return;
+  }
+  if (button != 0 || !drawing_) return;
+  const TVertex p = view.ToMap(wx, wy);
+  if (o.elements().empty()) o.AddElement(o.kind() == 'A' ? "P" : "", {});
+  o.elements().back()->points.push_back({p.x, p.y, 0});
+  o.Update();
+}
+
+void THostApp::DeliverPostedMessages(THostMapView& view) {
+  constexpr uint32_t kRightButtonDown = 0x0204;
+  const auto messages = std::exchange(view.posted_messages, {});
+  for (const auto& m : messages) {
+    if (m.message != kRightButtonDown) continue;
+    // Window coordinates travel as signed 16-bit halves.
+    const auto x = static_cast<int16_t>(static_cast<uint32_t>(m.lParam) & 0xFFFF);
+    const auto y = static_cast<int16_t>((static_cast<uint32_t>(m.lParam) >> 16) & 0xFFFF);
+    ToolClick(view, 1, x, y);
+  }
 }
 
 HResult THostApp::GetActiveMapWindow(IMapWindow** out) {

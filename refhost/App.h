@@ -114,6 +114,17 @@ class THostApp : public TComObject<IApp> {
   const std::optional<TDbView>& db_view() const { return dbView_; }
   // The object the modification tool works on (after "Modify.ModifyObjectCmd").
   THostObject* modified_object() const { return modifiedObject_.get(); }
+  bool modify_drawing() const { return drawing_; }
+
+  // What the host's own tools do with a click in view (the host program calls
+  // this beside raising the view's events): the detection tool makes the
+  // object under the point current; the modification tool continues its
+  // object on a right-button press and then appends every left click to the
+  // object's last element.
+  void ToolClick(THostMapView& view, int32_t button, int32_t wx, int32_t wy);
+  // Hands the messages posted to view's client window to its tools
+  // (right-button presses, 0x0204, as ToolClick with button 1) and empties the list.
+  void DeliverPostedMessages(THostMapView& view);
 
   bool detail_shown = false;
   int32_t detail_x = 0, detail_y = 0;
@@ -151,6 +162,7 @@ class THostApp : public TComObject<IApp> {
   std::vector<TCommandRun> commandRuns_;
   std::optional<TDbView> dbView_;
   ComPtr<THostObject> modifiedObject_;
+  bool drawing_ = false;
 };
 
 // Registers the factories of the host's creatable classes (the objects and

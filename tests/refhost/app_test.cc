@@ -107,6 +107,42 @@ TEST_F(AppTest, CommandsRunByNameActOnTheActiveView) {
   EXPECT_EQ(app->command_runs()[4].name, "Commands.NoSuchCmd");
 }
 
+TEST_F(AppTest, HostToolsDetectAndContinueObjects) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  auto map = app->NewMap();
+  THostMapView& view = app->OpenWindow(map.get()).view();
+  view.SetScale(96 / 0.0254);  // one map unit per pixel
+  view.SetOrigin(0, 100);
+  auto area = THostObject::Create('A');
+  area->AddElement("P", {{10, 90, 0}});  // a new area: one vertex so far
+  map->AddLayer(1).Insert(area.get());
+
+  HostCheck(app->ExecuteCommand(u"Commands.DetectObjCmd", u"", u""), "DetectObjCmd");
+  app->ToolClick(view, 0, 10, 11);  // within the zone of the vertex at window (10, 10)
+  EXPECT_EQ(view.actual_object(), area.get());
+
+  HostCheck(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), "ModifyObjectCmd");
+  app->ToolClick(view, 0, 50, 10);  // not drawing yet: nothing appended
+  EXPECT_EQ(area->elements()[0]->points.size(), 1u);
+  ComPtr<IMapWindow> window;
+  HostCheck(app->GetActiveMapWindow(window.out()), "GetActiveMapWindow");
+  HostCheck(window->PostViewMessage(0x0204, 2, (10 << 16) | 10), "PostViewMessage");
+  app->DeliverPostedMessages(view);
+  EXPECT_TRUE(app->modify_drawing());
+  EXPECT_TRUE(view.posted_messages.empty());
+  app->ToolClick(view, 0, 50, 10);
+  app->ToolClick(view, 0, 50, 60);
+  ASSERT_EQ(area->elements()[0]->points.size(), 3u);
+  EXPECT_NEAR(area->Area(), 40 * 50 / 2.0, 1e-6);
+  EXPECT_EQ(area->update_count(), 2);
+
+  // Back to detection: an empty spot leaves no current object.
+  HostCheck(app->ExecuteCommand(u"Commands.DetectObjCmd", u"", u""), "DetectObjCmd");
+  EXPECT_FALSE(app->modify_drawing());
+  app->ToolClick(view, 0, 300, 300);
+  EXPECT_EQ(view.actual_object(), nullptr);
+}
+
 TEST_F(AppTest, DatabaseViewIsReadFromTheMapSettingsFile) {
   auto app = MakeCom<THostApp>("", dir_.string());
   auto map = app->NewMap();
