@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "MiniHost.h"
@@ -418,6 +421,27 @@ TEST_F(ShpGeometry, IndexLocatesRecordsAndOtherTypesAreSkipped) {
   EXPECT_EQ(r.numbers, (std::vector<int32_t>{1, 2, 3}));
   // Without the index the stray bytes are read as a record header.
   EXPECT_THROW(ReadAll({bytes, ""}, 0, false), EShpError);
+}
+
+TEST_F(ShpGeometry, AppendingNeedsBothFiles) {
+  const std::string base = (std::filesystem::temp_directory_path() /
+                            ("paz_shp_append_" + std::to_string(::getpid())))
+                               .string();
+  {
+    auto w = TShpWriter::Open(base + ".shp", base + ".shx", 0, false);
+    w->WriteObject(mini::MakeObj({'B', {{"", {{1, 2, 0}}}}}).get(), 'B');
+    w->Finish(nullptr, ComPtr<IMap>(MakeCom<mini::TMiniMap>(0, 0, 0, 1, 1).get()).get());
+  }
+  std::filesystem::remove(base + ".shx");
+  try {
+    TShpWriter::Open(base + ".shp", base + ".shx", 0, true);
+    ADD_FAILURE() << "no error";
+  } catch (const EBufStreamError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + base + ".shx");
+  }
+  // The .shp is left as it was.
+  EXPECT_EQ(std::filesystem::file_size(base + ".shp"), 128u);
+  std::filesystem::remove(base + ".shp");
 }
 
 TEST_F(ShpGeometry, FullDiskSurfacesAtFinish) {
