@@ -285,7 +285,7 @@ struct IMap : IUnknown {
   // The map's file; a map never saved has a name beginning with "~BD".
   virtual HResult PAZ_STDCALL GetFileName(Bstr* fileName) = 0;
   // The map's settings file (an INI file beside the map) in alias notation
-  // ("Alias:\rest" when it lies under an alias directory, else the plain path).
+  // ("Alias:/rest" when it lies under an alias directory, else the plain path).
   virtual HResult PAZ_STDCALL GetAliasFileName(Bstr* fileName) = 0;
   // Coordinate-system kind (1, 3, 5 or another value) and Z mode (0 = no heights).
   virtual HResult PAZ_STDCALL GetCoordSystem(int32_t* kind) = 0;
@@ -363,7 +363,8 @@ struct IQMapView : IUnknown {
   virtual HResult PAZ_STDCALL GetActiveMap(IMap** map) = 0;
   // The map must be one of the view's maps (else kInvalidArg).
   virtual HResult PAZ_STDCALL SetActiveMap(IMap* map) = 0;
-  // The current object, null when there is none; SetActualObject(null) clears it.
+  // The current object, null when there is none; SetActualObject(null) clears
+  // it, and an object in no layer of the view's maps fails with kInvalidArg.
   virtual HResult PAZ_STDCALL GetActualObject(Obj** object) = 0;
   virtual HResult PAZ_STDCALL SetActualObject(Obj* object) = 0;
   virtual HResult PAZ_STDCALL GetSelectedObjects(SelectedObjects** selection) = 0;
