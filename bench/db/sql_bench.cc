@@ -265,22 +265,28 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration)
+      if (r.run_type == Run::RT_Iteration) {
         seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        cpuSeconds_[r.benchmark_name()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+      }
   }
   void Ratio(const char* what, const char* a, const char* b) const {
     auto x = seconds_.find(a), y = seconds_.find(b);
     if (x == seconds_.end() || y == seconds_.end()) return;
     std::printf("%-58s %8.2fx  (%s %.3f s, %s %.3f s)\n", what, x->second / y->second, a, x->second, b, y->second);
   }
+  // Wall clock and processor time: on a shared machine the wall clock also
+  // counts the time other processes held the processor.
   void Rate(const char* what, const char* a, double items) const {
-    auto x = seconds_.find(a);
-    if (x == seconds_.end()) return;
-    std::printf("%-58s %10.0f per second\n", what, items / x->second);
+    auto x = seconds_.find(a), c = cpuSeconds_.find(a);
+    if (x == seconds_.end() || c == cpuSeconds_.end()) return;
+    std::printf("%-58s %10.0f per second (%.0f per processor second)\n", what, items / x->second,
+                items / c->second);
   }
 
  private:
   std::map<std::string, double> seconds_;
+  std::map<std::string, double> cpuSeconds_;
 };
 
 }  // namespace
@@ -300,6 +306,8 @@ int main(int argc, char** argv) {
                  "BM_LocateRawSqlite/iterations:2");
   reporter.Ratio("100k locates: dBase dataset / SQLite indexed lookup", "BM_LocateDBase/iterations:2",
                  "BM_LocateRawSqlite/iterations:2");
+  reporter.Rate("locates, map database (dataset opened each time)", "BM_LocateMapDatabase/iterations:2", kLocates);
+  reporter.Rate("locates, dBase (dataset opened each time)", "BM_LocateDBase/iterations:2", kLocates);
   benchmark::Shutdown();
   return 0;
 }

@@ -17,6 +17,8 @@
 // old values of updated records, deleted records, created tables) and undone
 // on rollback; appends reach the file when the outermost transaction commits.
 // Structural changes (drop, rename, added columns) are not undone.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -151,9 +153,16 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   TDbfFile& File(const std::string& table, bool write = false) {
     std::string key = FoldCase(table);
     auto it = files_.find(key);
-    if (it != files_.end() && write && it->second->ReadOnly()) {
-      it->second->Close();
+    // reopen when the file was replaced or deleted behind the engine's back
+    // (a template copied over it), or when a read-only table is to be written
+    if (it != files_.end() && ((write && it->second->ReadOnly()) || !SameFile(it->second->Path(), ids_[key]))) {
+      auto old = std::move(it->second);
       files_.erase(it);
+      ++generation_;
+      try {
+        old->Close();
+      } catch (const EDatabaseError&) {
+      }
       it = files_.end();
     }
     if (it == files_.end()) {
@@ -165,10 +174,20 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
         if (write) throw;
         f = TDbfFile::Open(path, TDbfAccess::ReadOnly);
       }
+      ids_[key] = FileId(f->Path());
       it = files_.emplace(key, std::move(f)).first;
       ++generation_;
     }
     return *it->second;
+  }
+  static std::pair<ino_t, dev_t> FileId(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {0, 0};
+    return {st.st_ino, st.st_dev};
+  }
+  static bool SameFile(const std::string& path, const std::pair<ino_t, dev_t>& id) {
+    auto now = FileId(path);
+    return now.first != 0 && now == id;
   }
   void CloseFile(const std::string& table) {
     auto it = files_.find(FoldCase(table));
@@ -207,6 +226,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     std::string path = dir_ + "/" + def.name + ".dbf";
     auto f = TDbfFile::Create(path, fields);
     TDbfFile* raw = f.get();
+    ids_[FoldCase(def.name)] = FileId(raw->Path());
     files_[FoldCase(def.name)] = std::move(f);
     ++generation_;
     if (depth_ > 0) log_.push_back({TUndo::Create, def.name, 0, {}});
@@ -423,6 +443,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
 
   std::string dir_;
   std::map<std::string, std::unique_ptr<TDbfFile>> files_;
+  std::map<std::string, std::pair<ino_t, dev_t>> ids_;
   uint64_t generation_ = 0;
   int depth_ = 0;
   std::vector<size_t> marks_;

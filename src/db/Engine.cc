@@ -107,15 +107,32 @@ std::string CanonicalPath(const std::string& path) {
   return ec ? path : p.string();
 }
 
+std::string RegistryKey(const TConnectionTarget& target) {
+  return (target.kind == TEngineKind::DBase ? "dbase:" : "sqlite:") + CanonicalPath(target.path);
+}
+
 }  // namespace
+
+void RetireEngine(const TConnectionTarget& target) {
+  std::lock_guard lock(gRegistryMutex);
+  auto& reg = Registry();
+  if (auto it = reg.find(RegistryKey(target)); it != reg.end()) {
+    if (auto e = it->second.lock(); e && !e->StillCurrent()) e->Retire();
+    reg.erase(it);
+  }
+}
 
 std::shared_ptr<TEngine> AcquireEngine(const TConnectionTarget& target) {
   std::string path = CanonicalPath(target.path);
-  std::string key = (target.kind == TEngineKind::DBase ? "dbase:" : "sqlite:") + path;
+  std::string key = RegistryKey(target);
   std::lock_guard lock(gRegistryMutex);
   auto& reg = Registry();
+  std::erase_if(reg, [](const auto& entry) { return entry.second.expired(); });
   if (auto it = reg.find(key); it != reg.end()) {
-    if (auto e = it->second.lock()) return e;
+    if (auto e = it->second.lock()) {
+      if (e->StillCurrent()) return e;
+      e->Retire();
+    }
   }
   std::shared_ptr<TEngine> e =
       target.kind == TEngineKind::DBase ? OpenDbfEngine(path) : OpenSqliteEngine(path);

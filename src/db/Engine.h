@@ -60,6 +60,11 @@ class TEngine {
   virtual ~TEngine() = default;
   virtual TEngineKind Kind() const = 0;
   virtual const std::string& Path() const = 0;
+  // False once the file this engine opened was deleted or replaced on disk:
+  // the next user then gets a fresh engine on the new file.
+  virtual bool StillCurrent() const { return true; }
+  // Closes the engine's files for good; its users get errors from then on.
+  virtual void Retire() {}
 
   virtual std::vector<std::string> Tables() = 0;
   // The stored name of a table named without regard to case, or none.
@@ -118,6 +123,9 @@ class TTransaction {
 
 std::shared_ptr<TEngine> AcquireEngine(const TConnectionTarget& target);
 std::shared_ptr<TEngine> AcquireEngine(const std::string& connectionString);
+// Retires a live engine whose file was deleted or replaced (before a new
+// database is created in its place).
+void RetireEngine(const TConnectionTarget& target);
 // Creates an empty SQLite database; raises when the file exists.
 void CreateSqliteDatabase(const std::string& path);
 

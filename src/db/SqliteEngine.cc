@@ -26,6 +26,7 @@
 // corrupts the file. The log and its index are removed when the last
 // connection closes.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -294,6 +295,8 @@ bool SplitIndexName(const std::string& stored, const std::string& table, std::st
   return true;
 }
 
+class TSqliteRows;
+
 class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqliteEngine> {
  public:
   explicit TSqliteEngine(const std::string& path, bool create);
@@ -301,6 +304,10 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
 
   TEngineKind Kind() const override { return TEngineKind::Sqlite; }
   const std::string& Path() const override { return path_; }
+  bool StillCurrent() const override {
+    struct stat st;
+    return ::stat(path_.c_str(), &st) == 0 && st.st_ino == ino_ && st.st_dev == dev_;
+  }
   sqlite3* Db() const { return db_; }
 
   std::vector<std::string> Tables() override;
@@ -323,13 +330,25 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   void Rollback() override;
 
   void Exec(const std::string& sql) {
+    RequireOpen();
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       sqlite3_free(err);
       Fail(db_, path_);
     }
   }
-  TStmt Prepare(const std::string& sql) { return TStmt(db_, sql, path_); }
+  TStmt Prepare(const std::string& sql) {
+    RequireOpen();
+    return TStmt(db_, sql, path_);
+  }
+  void RequireOpen() const {
+    if (!db_)
+      throw EDatabaseError(Format("Databáze \"%s\" byla mezitím odstraněna nebo nahrazena", path_.c_str()));
+  }
+  // Row objects register so that Retire can finalize their statements.
+  void Attach(TSqliteRows* r) { rows_.push_back(r); }
+  void Detach(TSqliteRows* r) { std::erase(rows_, r); }
+  void Retire() override;
   // SQL text of a where-condition with its values to bind.
   std::string WhereSql(const TExpr& e, const std::vector<TColumnDef>& cols, std::vector<TValue>& binds);
 
@@ -340,13 +359,29 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   sqlite3* db_ = nullptr;
   int depth_ = 0;
   bool bulkJournal_ = false;
+  std::vector<TSqliteRows*> rows_;
+  ino_t ino_ = 0;
+  dev_t dev_ = 0;
 };
 
 class TSqliteRows : public TTableRows {
  public:
   TSqliteRows(std::shared_ptr<TSqliteEngine> e, std::string table, std::vector<TColumnDef> tableCols,
               std::vector<int> selected)
-      : e_(std::move(e)), table_(std::move(table)), cols_(std::move(tableCols)), sel_(std::move(selected)) {}
+      : e_(std::move(e)), table_(std::move(table)), cols_(std::move(tableCols)), sel_(std::move(selected)) {
+    e_->Attach(this);
+  }
+  ~TSqliteRows() override { e_->Detach(this); }
+
+  void Finalize() {
+    read_ = TStmt();
+    remove_ = TStmt();
+    inserts_.clear();
+    updates_.clear();
+    finds_.clear();
+    lastInsert_ = nullptr;
+    lastTouched_.clear();
+  }
 
   void Read(int64_t key, std::vector<TValue>& row) override {
     if (!read_.get()) {
@@ -493,6 +528,11 @@ TSqliteEngine::TSqliteEngine(const std::string& path, bool create) : path_(path)
     Exec("PRAGMA schema_version");  // reads the header: a file that is no database fails here
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      ino_ = st.st_ino;
+      dev_ = st.st_dev;
+    }
   } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -501,8 +541,22 @@ TSqliteEngine::TSqliteEngine(const std::string& path, bool create) : path_(path)
 }
 
 TSqliteEngine::~TSqliteEngine() {
+  if (!db_) return;
   if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db_);
+}
+
+// The file was deleted or replaced while this connection was open. Its log
+// and index carry the old file's name, so they are folded back into the old
+// file and removed before anyone opens the new one; users of this engine get
+// an error from then on.
+void TSqliteEngine::Retire() {
+  if (!db_) return;
+  for (TSqliteRows* r : rows_) r->Finalize();
+  if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  depth_ = 0;
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 std::vector<std::string> TSqliteEngine::Tables() {
@@ -871,6 +925,9 @@ std::shared_ptr<TEngine> OpenSqliteEngine(const std::string& path) {
   return std::make_shared<TSqliteEngine>(path, false);
 }
 
-void CreateSqliteDatabase(const std::string& path) { TSqliteEngine engine(path, true); }
+void CreateSqliteDatabase(const std::string& path) {
+  RetireEngine(TConnectionTarget{TEngineKind::Sqlite, path, {}});
+  TSqliteEngine engine(path, true);
+}
 
 }  // namespace paz::db

@@ -1,6 +1,8 @@
 // Dataset operations the forms rely on, on both engines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "data/Errors.h"
 #include "db/DataSet.h"
 #include "sql_test_util.h"
@@ -286,6 +288,29 @@ TEST_P(TDataSetTest, BulkRunCommitsAtItsEndOrLeavesEverythingAsItWas) {
     bulk.Commit();
   }
   EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "1;2;3");
+}
+
+TEST_P(TDataSetTest, AFileReplacedOnDiskIsReadAfresh) {
+  TDataSet held;  // keeps the database in use throughout
+  Open(held, "select * from [Obce]");
+  TSqlTempDir other;
+  std::string otherCs = NewDatabase(GetParam(), other);
+  ExecuteSql(otherCs, "create table [Obce] (ID Integer, NAZEV char(20), KOD char(4), POCET double)");
+  ExecuteSql(otherCs, "insert into [Obce] (ID, NAZEV) values (42, \"Jinde\")");
+  const char* file = GetParam() == TEngineUnderTest::Sqlite ? "mapa.mdb" : "Obce.dbf";
+  std::filesystem::remove(dir_.File(file));
+  std::filesystem::copy_file(other.File(file), dir_.File(file));
+  EXPECT_EQ(Rows(cs_, "select [ID],[NAZEV] from [Obce]"), "42|Jinde");
+  ExecuteSql(cs_, "insert into [Obce] (ID) values (43)");
+  EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "42;43");
+  if (GetParam() == TEngineUnderTest::Sqlite) {
+    // the connection on the replaced file is retired: its users get an
+    // error instead of writing into the new file's log
+    EXPECT_THROW(held.FieldByName("NAZEV").AsString(), EDatabaseError);
+    held.Close();
+    EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "42;43");
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"mapa.mdb"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TDataSetTest,
