@@ -3,13 +3,13 @@
 // 100,000 random locates by ID. After the run the ratios ours/peer are
 // printed; both sides run in the same process on the same disk.
 #include <benchmark/benchmark.h>
-#include <shapefil.h>
 #include <malloc.h>
+#include <shapefil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -25,8 +25,8 @@ using namespace paz::db;
 constexpr int kRows = 1000000;
 constexpr int kLocates = 100000;
 
-const char* const kWords[] = {"Příliš", "žluťoučký", "kůň", "úpěl", "ďábelské", "ódy", "Říční", "tok",
-                              "Zámecký", "park", "Čistá", "Šumava"};
+const char* const kWords[] = {"Příliš", "žluťoučký", "kůň",     "úpěl", "ďábelské", "ódy",
+                              "Říční",  "tok",       "Zámecký", "park", "Čistá",    "Šumava"};
 
 std::string Dir() {
   static std::string dir = [] {
@@ -51,8 +51,8 @@ std::string DayText(int i) {
 }
 
 std::vector<TDbfField> Fields() {
-  return {TDbfField::Numeric("ID", 10), TDbfField::Char("NAZEV", 40), TDbfField::Numeric("PLOCHA", 16, 4),
-          TDbfField::Date("DATUM")};
+  return {TDbfField::Numeric("ID", 10), TDbfField::Char("NAZEV", 40),
+          TDbfField::Numeric("PLOCHA", 16, 4), TDbfField::Date("DATUM")};
 }
 
 std::string OursPath() { return Dir() + "/ours.dbf"; }
@@ -204,9 +204,10 @@ int main(int argc, char** argv) {
   ratio("BM_ReadOurs/iterations:3", "BM_ReadShapelib/iterations:3");
   auto loc = reporter.times.find("BM_Locate100kOurs/iterations:3");
   if (loc != reporter.times.end())
-    std::printf("%d locates by ID in %d rows (open and index build included): %.0f ms (target < 1000 ms), "
-                "%.1f heap bytes per row\n",
-                kLocates, kRows, loc->second, reporter.bytesPerRow);
+    std::printf(
+        "%d locates by ID in %d rows (open and index build included): %.0f ms (target < 1000 ms), "
+        "%.1f heap bytes per row\n",
+        kLocates, kRows, loc->second, reporter.bytesPerRow);
   std::filesystem::remove_all(Dir());
   benchmark::Shutdown();
   return 0;

@@ -18,7 +18,9 @@ using test::TFaultFileSystem;
 using test::TTempDir;
 using test::WriteAll;
 
-uint32_t Le16(const std::string& b, size_t at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
+uint32_t Le16(const std::string& b, size_t at) {
+  return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8);
+}
 uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 
 std::vector<TDbfField> Fields() {
@@ -26,15 +28,17 @@ std::vector<TDbfField> Fields() {
 }
 
 std::vector<TValue> Row(int i) {
-  return {int64_t(i), std::string("řádek č. ") + std::to_string(i),
-          i % 3 == 0 ? TValue(std::string("poznámka ") + std::string(size_t(i % 700), 'z')) : TValue{}};
+  return {
+      int64_t(i), std::string("řádek č. ") + std::to_string(i),
+      i % 3 == 0 ? TValue(std::string("poznámka ") + std::string(size_t(i % 700), 'z')) : TValue{}};
 }
 
 // Checks the table as a reader finds it; returns its record count.
 uint32_t CheckTable(const std::string& path, uint32_t posted) {
   std::string b = ReadAll(path);
   const uint32_t hl = Le16(b, 8), rl = Le16(b, 10), count = Le32(b, 4);
-  EXPECT_LE(uint64_t(hl) + uint64_t(count) * rl, b.size()) << "header counts records that are not there";
+  EXPECT_LE(uint64_t(hl) + uint64_t(count) * rl, b.size())
+      << "header counts records that are not there";
   auto t = TDbfFile::Open(path, TDbfAccess::ReadOnly);
   EXPECT_EQ(t->RecordCount(), count);
   EXPECT_GE(t->RecordCount(), posted) << "flushed rows were lost";
@@ -99,14 +103,16 @@ TEST(DbfDurability, FailedRestructureLeavesOldOrNewTable) {
     for (int i = 0; i < 30; ++i) t->Append(Row(i));
   }
   const std::vector<TDbfField> newFields = {TDbfField::Numeric("ID", 8), TDbfField::Memo("POZN"),
-                                            TDbfField::Char("META_ID", 254), TDbfField::Memo("NAZEV2")};
+                                            TDbfField::Char("META_ID", 254),
+                                            TDbfField::Memo("NAZEV2")};
   const std::vector<int> sourceOf = {0, 2, -1, 1};
   const std::string dbf = ReadAll(path), dbt = ReadAll(dir / "t.dbt"), cpg = ReadAll(dir / "t.cpg");
   int sawOld = 0, sawNew = 0;
   for (int budget = 0;; ++budget) {
     SCOPED_TRACE(testing::Message() << "budget " << budget);
     ASSERT_LT(budget, 1000);
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) std::filesystem::remove(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      std::filesystem::remove(e.path());
     WriteAll(path, dbf);
     WriteAll(dir / "t.dbt", dbt);
     WriteAll(dir / "t.cpg", cpg);

@@ -1,5 +1,3 @@
-#include "db/dbase/DbfFile.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -8,6 +6,7 @@
 #include <random>
 
 #include "data/Errors.h"
+#include "db/dbase/DbfFile.h"
 #include "db/dbase_test_util.h"
 
 namespace paz::db {
@@ -17,12 +16,18 @@ using test::ReadAll;
 using test::TTempDir;
 using test::WriteAll;
 
-uint32_t Le16(const std::string& b, size_t at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
+uint32_t Le16(const std::string& b, size_t at) {
+  return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8);
+}
 uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 
 std::vector<TDbfField> AllTypes() {
-  return {TDbfField::Numeric("ID", 10), TDbfField::Char("NAZEV", 30), TDbfField::Numeric("PLOCHA", 14, 4),
-          TDbfField::Float("KOEF", 12, 3), TDbfField::Date("DATUM"), TDbfField::Logical("PLATNY"),
+  return {TDbfField::Numeric("ID", 10),
+          TDbfField::Char("NAZEV", 30),
+          TDbfField::Numeric("PLOCHA", 14, 4),
+          TDbfField::Float("KOEF", 12, 3),
+          TDbfField::Date("DATUM"),
+          TDbfField::Logical("PLATNY"),
           TDbfField::Memo("POZNAMKA")};
 }
 
@@ -56,7 +61,8 @@ TEST(DbfFile, AllTypesRoundTripWithCzechText) {
     EXPECT_FALSE(t->IsDeleted(r));
   }
   // Text is stored in code page 1250, not UTF-8.
-  EXPECT_NE(ReadAll(path).find("P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2"), std::string::npos);
+  EXPECT_NE(ReadAll(path).find("P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2"),
+            std::string::npos);
 }
 
 // The header as other dBase readers check it.
@@ -111,7 +117,8 @@ TEST(DbfFile, WriterOutputMatchesGoldenFiles) {
                               {TDbfField::Numeric("ID", 6), TDbfField::Char("NAZEV", 12),
                                TDbfField::Numeric("PLOCHA", 10, 3), TDbfField::Date("DATUM"),
                                TDbfField::Logical("OK"), TDbfField::Memo("POZN")});
-    t->Append({int64_t(1), std::string("Žďár"), 12.5, TDateTime{2024, 2, 29}, true, std::string("poznámka")});
+    t->Append({int64_t(1), std::string("Žďár"), 12.5, TDateTime{2024, 2, 29}, true,
+               std::string("poznámka")});
     t->Append({int64_t(-22), TValue{}, -0.0005, TValue{}, false, TValue{}});
     t->Append({int64_t(333), std::string("smazat"), TValue{}, TDateTime{1999, 12, 31}, TValue{},
                std::string(600, 'x')});
@@ -147,7 +154,9 @@ TEST(DbfFile, ValuesAreStoredAsOtherReadersExpect) {
       {TDbfField::Numeric("N", 20), std::string("-9223372036854775808"), "-9223372036854775808"},
       {TDbfField::Numeric("N", 5), TValue{}, "     "},
       {TDbfField::Float("F", 8, 3), 1.0005, "   1.000"},
-      {TDbfField::Char("C", 6), std::string("čaj"), "\xE8" "aj   "},
+      {TDbfField::Char("C", 6), std::string("čaj"),
+       "\xE8"
+       "aj   "},
       {TDbfField::Char("C", 6), int64_t(42), "42    "},
       {TDbfField::Char("C", 6), 0.5, "0.5   "},
       {TDbfField::Char("C", 3), std::string("€‰ť"), "\x80\x89\x9D"},
@@ -204,7 +213,8 @@ TEST(DbfFile, ValueThatDoesNotFitIsRefused) {
   };
   TTempDir dir;
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.field.name + " <- " + (c.value.index() == 3 ? std::get<std::string>(c.value) : "?"));
+    SCOPED_TRACE(c.field.name + " <- " +
+                 (c.value.index() == 3 ? std::get<std::string>(c.value) : "?"));
     auto t = TDbfFile::Create(dir / "v.dbf", {c.field});
     try {
       t->Append({c.value});
@@ -294,7 +304,9 @@ TEST(DbfFile, CodePageFromCpgThenLanguageDriver) {
       {nullptr, 0x03, TDbfCodePage::Cp1252, "èš"},
       {nullptr, 0x4D, TDbfCodePage::Cp1250, "čš"},  // unknown: 1250 with a warning
       {"1252", 0xC8, TDbfCodePage::Cp1252, "èš"},
-      {"\xEF\xBB\xBF" "CP852\r\n", 0xC8, TDbfCodePage::Cp852, "ŔÜ"},
+      {"\xEF\xBB\xBF"
+       "CP852\r\n",
+       0xC8, TDbfCodePage::Cp852, "ŔÜ"},
       {"windows-1250\n", 0x57, TDbfCodePage::Cp1250, "čš"},
       {"ISO-8859-2", 0x57, TDbfCodePage::Iso8859_2, "č\u009A"},
       {"UTF-8", 0x57, TDbfCodePage::Utf8, "\uFFFD\uFFFD"},
@@ -363,8 +375,8 @@ TEST(DbfFile, UpdateDeleteAndReopen) {
   {
     auto t = TDbfFile::Create(path, AllTypes());
     for (int i = 0; i < 5; ++i)
-      t->Append({int64_t(i), std::string("řádek ") + std::to_string(i), TValue{}, TValue{}, TValue{}, TValue{},
-                 std::string("memo ") + std::to_string(i)});
+      t->Append({int64_t(i), std::string("řádek ") + std::to_string(i), TValue{}, TValue{},
+                 TValue{}, TValue{}, std::string("memo ") + std::to_string(i)});
     // Edits before and after the rows reach the disk.
     t->UpdateField(4, 1, std::string("změněno v bufferu"));
     t->Flush();
@@ -402,11 +414,12 @@ TEST(DbfFile, UpdateDeleteAndReopen) {
 
 TEST(DbfFile, LocateFindsFirstLiveMatch) {
   TTempDir dir;
-  auto t = TDbfFile::Create(dir / "t.dbf", {TDbfField::Numeric("ID", 10), TDbfField::Char("KOD", 8),
-                                            TDbfField::Date("DATUM"), TDbfField::Numeric("X", 8, 2)});
+  auto t =
+      TDbfFile::Create(dir / "t.dbf", {TDbfField::Numeric("ID", 10), TDbfField::Char("KOD", 8),
+                                       TDbfField::Date("DATUM"), TDbfField::Numeric("X", 8, 2)});
   for (int i = 0; i < 1000; ++i)
-    t->Append({int64_t(i % 500), std::string("K") + std::to_string(i % 500), TDateTime{2000 + i % 20, 1, 1},
-               i * 0.25});
+    t->Append({int64_t(i % 500), std::string("K") + std::to_string(i % 500),
+               TDateTime{2000 + i % 20, 1, 1}, i * 0.25});
   t->Flush();
   const int id = t->FieldIndex("id"), kod = t->FieldIndex("KOD"), datum = t->FieldIndex("Datum");
   EXPECT_EQ(t->FieldIndex("nic"), -1);
@@ -441,7 +454,8 @@ TEST(DbfFile, LocateFindsFirstLiveMatch) {
 // every locate must agree with a plain search of a model of the table.
 TEST(DbfFile, LocateMatchesLinearSearchUnderRandomEdits) {
   TTempDir dir;
-  auto t = TDbfFile::Create(dir / "t.dbf", {TDbfField::Numeric("ID", 6), TDbfField::Char("KOD", 4)});
+  auto t =
+      TDbfFile::Create(dir / "t.dbf", {TDbfField::Numeric("ID", 6), TDbfField::Char("KOD", 4)});
   struct TRow {
     int64_t id;
     std::string kod;
@@ -497,9 +511,9 @@ TEST(DbfFile, IndexDefinitionsPersistInOwnSidecar) {
     t->Append({int64_t(1), std::string("b")});
     t->CreateIndex({"ID", {"ID"}, false});
     t->CreateIndex({"KODID", {"kod", "id"}, false});
-    EXPECT_THROW(t->CreateIndex({"id", {"KOD"}, false}), EDatabaseError);         // name taken
-    EXPECT_THROW(t->CreateIndex({"X", {"NIC"}, false}), EDatabaseError);          // no such column
-    EXPECT_THROW(t->CreateIndex({"UID", {"ID"}, true}), EDatabaseError);          // values repeat
+    EXPECT_THROW(t->CreateIndex({"id", {"KOD"}, false}), EDatabaseError);  // name taken
+    EXPECT_THROW(t->CreateIndex({"X", {"NIC"}, false}), EDatabaseError);   // no such column
+    EXPECT_THROW(t->CreateIndex({"UID", {"ID"}, true}), EDatabaseError);   // values repeat
     t->CreateIndex({"UKOD", {"KOD"}, true});
     // A unique index refuses repeats from then on; nulls do not count.
     EXPECT_THROW(t->Append({int64_t(2), std::string("a")}), EDatabaseError);
@@ -566,12 +580,14 @@ TEST(DbfFile, RestructureKeepsRowsAndIsAllOrNothing) {
   }
   // Narrowing a column below its contents fails and leaves the table whole.
   std::string before = ReadAll(path), beforeDbt = ReadAll(dir / "jev.dbt");
-  EXPECT_THROW(TDbfFile::Restructure(path, {TDbfField::Numeric("ID", 10), TDbfField::Char("POZN", 3)}, {0, 3}),
+  EXPECT_THROW(TDbfFile::Restructure(
+                   path, {TDbfField::Numeric("ID", 10), TDbfField::Char("POZN", 3)}, {0, 3}),
                EDatabaseError);
   EXPECT_EQ(ReadAll(path), before);
   EXPECT_EQ(ReadAll(dir / "jev.dbt"), beforeDbt);
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 4u);  // .dbf .dbt .cpg .pzx, no temporary leftovers
 
   // Dropping the memo column removes the .dbt.
@@ -644,7 +660,8 @@ TEST(DbfFile, CreateRefusesInvalidStructures) {
   EXPECT_EQ(TDbfFile::Open(dir / "c.dbf", TDbfAccess::ReadOnly)->Fields()[0].name, "Číslo_parc");
   EXPECT_EQ(ReadAll(dir / "c.dbf").substr(32, 11), std::string("\xC8\xEDslo_parc\0", 11));
   // Fixed widths are taken from the type.
-  auto t = TDbfFile::Create(dir / "u.dbf", {{"D", TDbfType::Date, 3, 1}, {"M", TDbfType::Memo, 0, 0}});
+  auto t =
+      TDbfFile::Create(dir / "u.dbf", {{"D", TDbfType::Date, 3, 1}, {"M", TDbfType::Memo, 0, 0}});
   EXPECT_EQ(t->Fields()[0].length, 8);
   EXPECT_EQ(t->Fields()[1].length, 10);
 }

@@ -13,7 +13,10 @@ namespace {
 
 using test::TTempDir;
 
-bool HaveGdal() { return std::system("command -v ogrinfo >/dev/null 2>&1 && command -v ogr2ogr >/dev/null 2>&1") == 0; }
+bool HaveGdal() {
+  return std::system("command -v ogrinfo >/dev/null 2>&1 && command -v ogr2ogr >/dev/null 2>&1") ==
+         0;
+}
 
 std::string RunCommand(const std::string& command) {
   std::string out;
@@ -43,7 +46,8 @@ std::vector<std::map<std::string, std::string>> OgrFeatures(const std::string& p
       continue;
     }
     size_t paren = line.find(" ("), eq = line.find(") = ");
-    if (features.empty() || line.rfind("  ", 0) != 0 || paren == std::string::npos || eq == std::string::npos)
+    if (features.empty() || line.rfind("  ", 0) != 0 || paren == std::string::npos ||
+        eq == std::string::npos)
       continue;
     features.back()[line.substr(2, paren - 2)] = line.substr(eq + 4);
   }
@@ -61,23 +65,32 @@ class DbfGdal : public ::testing::Test {
 TEST_F(DbfGdal, TableWrittenHereReadsBackThroughGdal) {
   const std::string path = dir_ / "jevy.dbf";
   {
-    auto t = TDbfFile::Create(path, {TDbfField::Numeric("ID", 9), TDbfField::Char("NÁZEV", 60),
-                                     TDbfField::Numeric("PLOCHA", 14, 4), TDbfField::Date("DATUM")});
-    t->Append({int64_t(1), std::string("Příliš žluťoučký kůň úpěl ďábelské ódy"), 12.3456, TDateTime{2024, 2, 29}});
+    auto t =
+        TDbfFile::Create(path, {TDbfField::Numeric("ID", 9), TDbfField::Char("NÁZEV", 60),
+                                TDbfField::Numeric("PLOCHA", 14, 4), TDbfField::Date("DATUM")});
+    t->Append({int64_t(1), std::string("Příliš žluťoučký kůň úpěl ďábelské ódy"), 12.3456,
+               TDateTime{2024, 2, 29}});
     t->Append({int64_t(2), std::string("smazaný řádek"), 1.0, TValue{}});
-    t->Append({int64_t(-3), std::string("ŠČŘŽÝÁÍÉ ěščřžýáíéúů ťďň €"), -0.5, TDateTime{1999, 12, 31}});
+    t->Append(
+        {int64_t(-3), std::string("ŠČŘŽÝÁÍÉ ěščřžýáíéúů ťďň €"), -0.5, TDateTime{1999, 12, 31}});
     t->Append({int64_t(4), TValue{}, TValue{}, TValue{}});
     t->Delete(1);
   }
   const std::vector<std::map<std::string, std::string>> expected = {
-      {{"ID", "1"}, {"NÁZEV", "Příliš žluťoučký kůň úpěl ďábelské ódy"}, {"PLOCHA", "12.3456"},
+      {{"ID", "1"},
+       {"NÁZEV", "Příliš žluťoučký kůň úpěl ďábelské ódy"},
+       {"PLOCHA", "12.3456"},
        {"DATUM", "2024/02/29"}},
-      {{"ID", "-3"}, {"NÁZEV", "ŠČŘŽÝÁÍÉ ěščřžýáíéúů ťďň €"}, {"PLOCHA", "-0.5000"}, {"DATUM", "1999/12/31"}},
+      {{"ID", "-3"},
+       {"NÁZEV", "ŠČŘŽÝÁÍÉ ěščřžýáíéúů ťďň €"},
+       {"PLOCHA", "-0.5000"},
+       {"DATUM", "1999/12/31"}},
       {{"ID", "4"}, {"NÁZEV", "(null)"}, {"PLOCHA", "(null)"}},
   };
   EXPECT_EQ(OgrFeatures(path), expected);
   // The header count includes the deleted record, which GDAL skips when reading.
-  EXPECT_NE(RunCommand("ogrinfo -so " + Quoted(path) + " jevy").find("Feature Count: 4"), std::string::npos);
+  EXPECT_NE(RunCommand("ogrinfo -so " + Quoted(path) + " jevy").find("Feature Count: 4"),
+            std::string::npos);
 
   // Without the .cpg the language driver byte alone tells GDAL the code page.
   std::filesystem::remove(dir_ / "jevy.cpg");
@@ -99,7 +112,7 @@ TEST_F(DbfGdal, TableWrittenByGdalReadsHere) {
     const std::string path = dir_ / "obce.dbf";
     TDbfFile::Drop(path);
     std::string log = RunCommand("ogr2ogr -f 'ESRI Shapefile' " + Quoted(path) + " " + Quoted(csv) +
-                          " -oo AUTODETECT_TYPE=YES -lco ENCODING=" + encoding);
+                                 " -oo AUTODETECT_TYPE=YES -lco ENCODING=" + encoding);
     ASSERT_TRUE(std::filesystem::exists(path)) << log;
     auto t = TDbfFile::Open(path, TDbfAccess::ReadOnly);
     ASSERT_EQ(t->RecordCount(), expected.size());
@@ -129,8 +142,9 @@ TEST_F(DbfGdal, TableWithUncountedTailOpensInGdal) {
     for (int i = 0; i < 3; ++i) t->Append({int64_t(i), std::string("řádek")});
   }
   std::string b = test::ReadAll(path);
-  b.pop_back();                                    // no 0x1A
-  b += " 3   3řádek    " + std::string(" 4   4ř", 7);  // one whole and one torn record past the count
+  b.pop_back();  // no 0x1A
+  b += " 3   3řádek    " +
+       std::string(" 4   4ř", 7);  // one whole and one torn record past the count
   test::WriteAll(path, b);
   auto features = OgrFeatures(path);
   ASSERT_EQ(features.size(), 3u);

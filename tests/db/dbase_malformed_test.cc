@@ -17,7 +17,9 @@ using test::ReadAll;
 using test::TTempDir;
 using test::WriteAll;
 
-uint32_t Le16(const std::string& b, size_t at) { return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8); }
+uint32_t Le16(const std::string& b, size_t at) {
+  return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8);
+}
 uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 void Put16(std::string& b, size_t at, uint32_t v) {
   b[at] = char(v & 0xFF);
@@ -113,7 +115,10 @@ TEST_F(DbfMalformed, FlippedHeaderBytesNeverBreakTheReader) {
     for (int kind = 0; kind < 4; ++kind) {
       std::string b = dbf_;
       const uint8_t old = uint8_t(b[pos]);
-      const uint8_t value = kind == 0 ? 0x00 : kind == 1 ? 0xFF : kind == 2 ? old ^ 0x01 : old ^ 0x80;
+      const uint8_t value = kind == 0   ? 0x00
+                            : kind == 1 ? 0xFF
+                            : kind == 2 ? old ^ 0x01
+                                        : old ^ 0x80;
       if (value == old) continue;
       b[pos] = char(value);
       SCOPED_TRACE(testing::Message() << "byte " << pos << " = " << int(value));
@@ -182,27 +187,42 @@ TEST_F(DbfMalformed, KnownDamageGivesErrorOrWarning) {
       {"header too short", [](std::string& b, std::string&) { Put16(b, 8, 40); }, kError},
       {"header past the end", [](std::string& b, std::string&) { Put16(b, 8, 60000); }, kError},
       {"record length 1", [](std::string& b, std::string&) { Put16(b, 10, 1); }, kError},
-      {"fields longer than the record", [rl](std::string& b, std::string&) { Put16(b, 10, rl - 1); }, kError},
+      {"fields longer than the record",
+       [rl](std::string& b, std::string&) { Put16(b, 10, rl - 1); }, kError},
       {"unknown field type", [](std::string& b, std::string&) { b[32 + 11] = 'B'; }, kError},
       {"field width 0", [](std::string& b, std::string&) { b[32 + 16] = 0; }, kError},
       {"date width 7", [](std::string& b, std::string&) { b[96 + 16] = 7; }, kError},
       {"no fields", [](std::string& b, std::string&) { b[32] = 0x0D; }, kError},
       {"unnamed field", [](std::string& b, std::string&) { b[32] = 0; }, kError},
       {"memo file missing", [](std::string&, std::string& m) { m = "\x01"; }, kError},
-      {"memo block size 100", [](std::string&, std::string& m) { m[20] = 100; m[21] = 0; }, kError},
-      {"count beyond the data", [](std::string& b, std::string&) { Put32(b, 4, 0xFFFFFFFF); }, kWarning},
+      {"memo block size 100",
+       [](std::string&, std::string& m) {
+         m[20] = 100;
+         m[21] = 0;
+       },
+       kError},
+      {"count beyond the data", [](std::string& b, std::string&) { Put32(b, 4, 0xFFFFFFFF); },
+       kWarning},
       {"junk after the data", [](std::string& b, std::string&) { b += "junk!"; }, kWarning},
-      {"record padded", [rl, hl](std::string& b, std::string&) {
+      {"record padded",
+       [rl, hl](std::string& b, std::string&) {
          // One spare byte at the end of every record.
          std::string out = b.substr(0, hl);
          for (int r = 0; r < 3; ++r) out += b.substr(hl + r * rl, rl) + "#";
          Put16(out, 10, rl + 1);
          b = out + "\x1A";
-       }, kWarning},
+       },
+       kWarning},
       {"terminator 0x0A", [hl](std::string& b, std::string&) { b[hl - 1] = 0x0A; }, kClean},
       {"no EOF byte", [](std::string& b, std::string&) { b.pop_back(); }, kClean},
-      {"memo block size 0", [](std::string&, std::string& m) { m[20] = 0; m[21] = 0; }, kClean},
-      {"memo length huge", [](std::string&, std::string& m) { Put32(m, 512 + 4, 0xFFFFFFF0); }, kClean},
+      {"memo block size 0",
+       [](std::string&, std::string& m) {
+         m[20] = 0;
+         m[21] = 0;
+       },
+       kClean},
+      {"memo length huge", [](std::string&, std::string& m) { Put32(m, 512 + 4, 0xFFFFFFF0); },
+       kClean},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,10 +288,10 @@ TEST_F(DbfMalformed, BadMemoPointers) {
     bool error;
   };
   const TCase cases[] = {
-      {"    999999", true},    // beyond the .dbt
-      {"4294967295", true},    // the largest block number
-      {" 12x      ", false},   // not a number: no memo
-      {"         0", false},   // the header block: no memo
+      {"    999999", true},   // beyond the .dbt
+      {"4294967295", true},   // the largest block number
+      {" 12x      ", false},  // not a number: no memo
+      {"         0", false},  // the header block: no memo
       {std::string(10, '\0'), false},
   };
   for (const TCase& c : cases) {
@@ -315,7 +335,8 @@ TEST_F(DbfMalformed, ReadsAndWritesDbase3Memos) {
   // Appended after the last block in use, the end of the file.
   EXPECT_EQ(after.substr(4 * 512, 6), "nov\xE1\x1A\x1A");
   EXPECT_EQ(uint8_t(after[0]), 5);
-  EXPECT_EQ(TDbfFile::Open(Path(), TDbfAccess::ReadOnly)->GetValue(2, 3), TValue(std::string("nová")));
+  EXPECT_EQ(TDbfFile::Open(Path(), TDbfAccess::ReadOnly)->GetValue(2, 3),
+            TValue(std::string("nová")));
 }
 
 }  // namespace

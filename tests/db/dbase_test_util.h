@@ -44,8 +44,11 @@ class TFaultFileSystem : public TFileSystem {
 
   class TFaultFile : public TFile {
    public:
-    TFaultFile(TFaultFileSystem* fs, std::unique_ptr<TFile> file) : fs_(fs), file_(std::move(file)) {}
-    size_t ReadAt(uint64_t offset, void* data, size_t size) override { return file_->ReadAt(offset, data, size); }
+    TFaultFile(TFaultFileSystem* fs, std::unique_ptr<TFile> file)
+        : fs_(fs), file_(std::move(file)) {}
+    size_t ReadAt(uint64_t offset, void* data, size_t size) override {
+      return file_->ReadAt(offset, data, size);
+    }
     void WriteAt(uint64_t offset, const void* data, size_t size) override {
       fs_->Spend(file_.get(), offset, data, size);
       file_->WriteAt(offset, data, size);

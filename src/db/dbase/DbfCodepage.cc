@@ -14,6 +14,7 @@ namespace {
 
 // Unicode of the bytes 0x80..0xFF; U+FFFD marks bytes the code page leaves
 // undefined. Bytes below 0x80 are ASCII in every code page used here.
+// clang-format off
 constexpr char16_t k1250[128] = {
     0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021,
     0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
@@ -86,6 +87,7 @@ constexpr char16_t k8859_2[128] = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
+// clang-format on
 
 // Decoding and encoding tables of one single-byte code page, built once.
 class TSingleByte {
@@ -132,7 +134,8 @@ class TSingleByte {
       }
       size_t start = pos;
       char32_t cp = NextCodePoint(text, pos);
-      auto it = std::lower_bound(reverse_.begin(), reverse_.end(), std::pair<char32_t, uint8_t>(cp, 0));
+      auto it =
+          std::lower_bound(reverse_.begin(), reverse_.end(), std::pair<char32_t, uint8_t>(cp, 0));
       // A U+FFFD decoded from malformed input is never in the table, so
       // broken UTF-8 is refused here too.
       if (it == reverse_.end() || it->first != cp) {
@@ -151,13 +154,19 @@ class TSingleByte {
 };
 
 const TSingleByte& Table(TDbfCodePage cp) {
-  static const TSingleByte t1250(k1250), t1252(k1252), t852(k852), t8859_1(nullptr), t8859_2(k8859_2);
+  static const TSingleByte t1250(k1250), t1252(k1252), t852(k852), t8859_1(nullptr),
+      t8859_2(k8859_2);
   switch (cp) {
-    case TDbfCodePage::Cp1252: return t1252;
-    case TDbfCodePage::Cp852: return t852;
-    case TDbfCodePage::Iso8859_1: return t8859_1;
-    case TDbfCodePage::Iso8859_2: return t8859_2;
-    default: return t1250;
+    case TDbfCodePage::Cp1252:
+      return t1252;
+    case TDbfCodePage::Cp852:
+      return t852;
+    case TDbfCodePage::Iso8859_1:
+      return t8859_1;
+    case TDbfCodePage::Iso8859_2:
+      return t8859_2;
+    default:
+      return t1250;
   }
 }
 
@@ -177,17 +186,17 @@ std::string Normalized(std::string_view text) {
 
 std::optional<TDbfCodePage> CodePageFromCpg(std::string_view text) {
   static const std::pair<const char*, TDbfCodePage> kNames[] = {
-      {"1250", TDbfCodePage::Cp1250},       {"CP1250", TDbfCodePage::Cp1250},
+      {"1250", TDbfCodePage::Cp1250},        {"CP1250", TDbfCodePage::Cp1250},
       {"WINDOWS1250", TDbfCodePage::Cp1250}, {"ANSI1250", TDbfCodePage::Cp1250},
-      {"1252", TDbfCodePage::Cp1252},       {"CP1252", TDbfCodePage::Cp1252},
+      {"1252", TDbfCodePage::Cp1252},        {"CP1252", TDbfCodePage::Cp1252},
       {"WINDOWS1252", TDbfCodePage::Cp1252}, {"ANSI1252", TDbfCodePage::Cp1252},
-      {"852", TDbfCodePage::Cp852},         {"CP852", TDbfCodePage::Cp852},
-      {"IBM852", TDbfCodePage::Cp852},      {"OEM852", TDbfCodePage::Cp852},
-      {"88591", TDbfCodePage::Iso8859_1},   {"ISO88591", TDbfCodePage::Iso8859_1},
-      {"28591", TDbfCodePage::Iso8859_1},   {"LATIN1", TDbfCodePage::Iso8859_1},
-      {"88592", TDbfCodePage::Iso8859_2},   {"ISO88592", TDbfCodePage::Iso8859_2},
-      {"28592", TDbfCodePage::Iso8859_2},   {"LATIN2", TDbfCodePage::Iso8859_2},
-      {"UTF8", TDbfCodePage::Utf8},         {"65001", TDbfCodePage::Utf8},
+      {"852", TDbfCodePage::Cp852},          {"CP852", TDbfCodePage::Cp852},
+      {"IBM852", TDbfCodePage::Cp852},       {"OEM852", TDbfCodePage::Cp852},
+      {"88591", TDbfCodePage::Iso8859_1},    {"ISO88591", TDbfCodePage::Iso8859_1},
+      {"28591", TDbfCodePage::Iso8859_1},    {"LATIN1", TDbfCodePage::Iso8859_1},
+      {"88592", TDbfCodePage::Iso8859_2},    {"ISO88592", TDbfCodePage::Iso8859_2},
+      {"28592", TDbfCodePage::Iso8859_2},    {"LATIN2", TDbfCodePage::Iso8859_2},
+      {"UTF8", TDbfCodePage::Utf8},          {"65001", TDbfCodePage::Utf8},
   };
   std::string name = Normalized(text);
   for (const auto& [n, cp] : kNames)
@@ -198,31 +207,43 @@ std::optional<TDbfCodePage> CodePageFromCpg(std::string_view text) {
 std::optional<TDbfCodePage> CodePageFromLdid(uint8_t ldid) {
   switch (ldid) {
     case 0x00:
-    case 0xC8: return TDbfCodePage::Cp1250;
+    case 0xC8:
+      return TDbfCodePage::Cp1250;
     case 0x1F:
     case 0x64:
-    case 0x87: return TDbfCodePage::Cp852;
+    case 0x87:
+      return TDbfCodePage::Cp852;
     case 0x03:
-    case 0x57: return TDbfCodePage::Cp1252;
-    default: return std::nullopt;
+    case 0x57:
+      return TDbfCodePage::Cp1252;
+    default:
+      return std::nullopt;
   }
 }
 
 uint8_t LdidOfCodePage(TDbfCodePage cp) {
   switch (cp) {
-    case TDbfCodePage::Cp1250: return 0xC8;
-    case TDbfCodePage::Cp1252: return 0x57;
-    case TDbfCodePage::Cp852: return 0x64;
-    default: return 0x00;
+    case TDbfCodePage::Cp1250:
+      return 0xC8;
+    case TDbfCodePage::Cp1252:
+      return 0x57;
+    case TDbfCodePage::Cp852:
+      return 0x64;
+    default:
+      return 0x00;
   }
 }
 
 std::string CpgTextOf(TDbfCodePage cp) {
   switch (cp) {
-    case TDbfCodePage::Utf8: return "UTF-8";
-    case TDbfCodePage::Iso8859_1: return "ISO-8859-1";
-    case TDbfCodePage::Iso8859_2: return "ISO-8859-2";
-    default: return std::to_string(int(cp));
+    case TDbfCodePage::Utf8:
+      return "UTF-8";
+    case TDbfCodePage::Iso8859_1:
+      return "ISO-8859-1";
+    case TDbfCodePage::Iso8859_2:
+      return "ISO-8859-2";
+    default:
+      return std::to_string(int(cp));
   }
 }
 

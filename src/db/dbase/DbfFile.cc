@@ -152,7 +152,8 @@ TDateTime Today() {
 
 // Letters (of any alphabet the code page holds), digits and '_'.
 bool IsNameByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c >= 0x80;
 }
 
 bool KnownType(char t) {
@@ -162,11 +163,14 @@ bool KnownType(char t) {
 // Brings fixed-width types to their width and checks what a new table may
 // hold; raises with a message naming the field. `storedNames` receives the
 // names as the header stores them, in the table's code page.
-std::vector<TDbfField> CheckedStructure(const std::vector<TDbfField>& fields, const std::string& path,
-                                        TDbfCodePage cp, std::vector<std::string>& storedNames) {
-  if (fields.empty()) throw EDatabaseError(Format("Tabulka '%s' musí mít alespoň jednu položku", path.c_str()));
+std::vector<TDbfField> CheckedStructure(const std::vector<TDbfField>& fields,
+                                        const std::string& path, TDbfCodePage cp,
+                                        std::vector<std::string>& storedNames) {
+  if (fields.empty())
+    throw EDatabaseError(Format("Tabulka '%s' musí mít alespoň jednu položku", path.c_str()));
   if (fields.size() > size_t(kMaxFieldsCreate))
-    throw EDatabaseError(Format("Tabulka '%s' má více než %d položek", path.c_str(), kMaxFieldsCreate));
+    throw EDatabaseError(
+        Format("Tabulka '%s' má více než %d položek", path.c_str(), kMaxFieldsCreate));
   std::vector<TDbfField> out = fields;
   storedNames.clear();
   int recordLength = 1;
@@ -175,10 +179,11 @@ std::vector<TDbfField> CheckedStructure(const std::vector<TDbfField>& fields, co
     const char* name = f.name.c_str();
     std::string stored, bad;
     bool ok = !f.name.empty() && EncodeText(cp, f.name, stored, bad) && stored.size() <= 10 &&
-              std::all_of(stored.begin(), stored.end(), [](char c) { return IsNameByte(static_cast<unsigned char>(c)); });
+              std::all_of(stored.begin(), stored.end(),
+                          [](char c) { return IsNameByte(static_cast<unsigned char>(c)); });
     if (!ok)
-      throw EDatabaseError(
-          Format("Chybný název položky '%s' (nejvýše 10 znaků, jen písmena, číslice a podtržítko)", name));
+      throw EDatabaseError(Format(
+          "Chybný název položky '%s' (nejvýše 10 znaků, jen písmena, číslice a podtržítko)", name));
     storedNames.push_back(std::move(stored));
     for (size_t j = 0; j < i; ++j)
       if (SameName(out[j].name, f.name))
@@ -186,28 +191,40 @@ std::vector<TDbfField> CheckedStructure(const std::vector<TDbfField>& fields, co
     switch (f.type) {
       case TDbfType::Char:
         if (f.length < 1 || f.length > 254)
-          throw EDatabaseError(Format("Chybná velikost textové položky '%s': %d (povoleno 1 až 254)", name, f.length));
+          throw EDatabaseError(Format(
+              "Chybná velikost textové položky '%s': %d (povoleno 1 až 254)", name, f.length));
         f.decimals = 0;
         break;
       case TDbfType::Numeric:
       case TDbfType::Float:
         if (f.length < 1 || f.length > 20)
-          throw EDatabaseError(Format("Chybná velikost číselné položky '%s': %d (povoleno 1 až 20)", name, f.length));
+          throw EDatabaseError(Format("Chybná velikost číselné položky '%s': %d (povoleno 1 až 20)",
+                                      name, f.length));
         if (f.decimals < 0 || f.decimals > 18 || (f.decimals > 0 && f.decimals > f.length - 2))
           throw EDatabaseError(
-              Format("Chybný počet desetinných míst položky '%s': %d při velikosti %d", name, f.decimals, f.length));
+              Format("Chybný počet desetinných míst položky '%s': %d při velikosti %d", name,
+                     f.decimals, f.length));
         break;
-      case TDbfType::Date: f.length = 8; f.decimals = 0; break;
-      case TDbfType::Logical: f.length = 1; f.decimals = 0; break;
-      case TDbfType::Memo: f.length = 10; f.decimals = 0; break;
+      case TDbfType::Date:
+        f.length = 8;
+        f.decimals = 0;
+        break;
+      case TDbfType::Logical:
+        f.length = 1;
+        f.decimals = 0;
+        break;
+      case TDbfType::Memo:
+        f.length = 10;
+        f.decimals = 0;
+        break;
       default:
         throw EDatabaseError(Format("Nepodporovaný typ položky '%s'", name));
     }
     recordLength += f.length;
   }
   if (recordLength > kMaxRecordCreate)
-    throw EDatabaseError(Format("Záznam tabulky '%s' je delší než %d bajtů (%d)", path.c_str(), kMaxRecordCreate,
-                                recordLength));
+    throw EDatabaseError(Format("Záznam tabulky '%s' je delší než %d bajtů (%d)", path.c_str(),
+                                kMaxRecordCreate, recordLength));
   return out;
 }
 
@@ -253,23 +270,28 @@ struct TDbfFile::TImpl {
   }
   void CheckWritable() const {
     CheckOpen();
-    if (readOnly) throw EDatabaseError(Format("Tabulka '%s' je otevřena jen pro čtení", path.c_str()));
+    if (readOnly)
+      throw EDatabaseError(Format("Tabulka '%s' je otevřena jen pro čtení", path.c_str()));
   }
   void CheckRecord(uint32_t record) const {
     CheckOpen();
     if (record >= Count())
-      throw EDatabaseError(Format("Záznam %u v tabulce '%s' neexistuje", unsigned(record), path.c_str()));
+      throw EDatabaseError(
+          Format("Záznam %u v tabulce '%s' neexistuje", unsigned(record), path.c_str()));
   }
   void CheckField(int field) const {
     if (field < 0 || size_t(field) >= fields.size())
       throw EDatabaseError(Format("Položka %d v tabulce '%s' neexistuje", field, path.c_str()));
   }
 
-  uint64_t RecordOffset(uint32_t record) const { return uint64_t(headerLength) + uint64_t(record) * recordLength; }
+  uint64_t RecordOffset(uint32_t record) const {
+    return uint64_t(headerLength) + uint64_t(record) * recordLength;
+  }
 
   // The bytes of a record; valid until the next call that reads or writes.
   const char* Record(uint32_t record) {
-    if (record >= flushedCount) return pending.data() + size_t(record - flushedCount) * recordLength;
+    if (record >= flushedCount)
+      return pending.data() + size_t(record - flushedCount) * recordLength;
     if (record >= cacheFirst && record < cacheFirst + cacheCount)
       return cache.data() + size_t(record - cacheFirst) * recordLength;
     // A run of records when reading on from the cached run, a single one
@@ -282,7 +304,8 @@ struct TDbfFile::TImpl {
     cache.resize(size_t(n) * recordLength);
     size_t got = dbf->ReadAt(RecordOffset(record), cache.data(), cache.size());
     if (got < size_t(recordLength)) {
-      throw EDatabaseError(Format("Soubor '%s' byl zkrácen: záznam %u chybí", path.c_str(), unsigned(record)));
+      throw EDatabaseError(
+          Format("Soubor '%s' byl zkrácen: záznam %u chybí", path.c_str(), unsigned(record)));
     }
     cacheFirst = record;
     cacheCount = uint32_t(got / recordLength);
@@ -293,7 +316,8 @@ struct TDbfFile::TImpl {
   // (and the cache copy).
   void StoreRecord(uint32_t record, const char* bytes) {
     if (record >= flushedCount) {
-      std::memcpy(pending.data() + size_t(record - flushedCount) * recordLength, bytes, recordLength);
+      std::memcpy(pending.data() + size_t(record - flushedCount) * recordLength, bytes,
+                  recordLength);
       return;
     }
     dbf->WriteAt(RecordOffset(record), bytes, recordLength);
@@ -333,10 +357,11 @@ struct TDbfFile::TImpl {
   // Encodes `values` into `record` (whose flag byte is set by the caller),
   // leaving memo fields blank and their stored texts in `memoTexts`; raises
   // before anything is written when a value does not fit.
-  void EncodeFields(const std::vector<TValue>& values, char* record, std::vector<std::string>& memoTexts) {
+  void EncodeFields(const std::vector<TValue>& values, char* record,
+                    std::vector<std::string>& memoTexts) {
     if (values.size() > fields.size())
-      throw EDatabaseError(Format("Příliš mnoho hodnot pro tabulku '%s': %u (položek je %u)", path.c_str(),
-                                  unsigned(values.size()), unsigned(fields.size())));
+      throw EDatabaseError(Format("Příliš mnoho hodnot pro tabulku '%s': %u (položek je %u)",
+                                  path.c_str(), unsigned(values.size()), unsigned(fields.size())));
     static const TValue kNull;
     memoTexts.clear();
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -372,12 +397,13 @@ struct TDbfFile::TImpl {
       std::optional<uint32_t> other =
           Lookup(field).FindOther(record, self, [this](uint32_t r) { return Record(r); });
       if (other) {
-        std::string shown = ValueText(DecodeFieldValue(fields[size_t(field)], codePage,
-                                                       std::string_view(record + offsets[size_t(field)],
-                                                                        size_t(fields[size_t(field)].length))));
-        throw EDatabaseError(Format("Hodnota '%s' položky '%s' se opakuje, tabulka '%s' má na ní jedinečný index '%s'",
-                                    shown.c_str(), fields[size_t(field)].name.c_str(), path.c_str(),
-                                    def.name.c_str()));
+        std::string shown =
+            ValueText(DecodeFieldValue(fields[size_t(field)], codePage,
+                                       std::string_view(record + offsets[size_t(field)],
+                                                        size_t(fields[size_t(field)].length))));
+        throw EDatabaseError(Format(
+            "Hodnota '%s' položky '%s' se opakuje, tabulka '%s' má na ní jedinečný index '%s'",
+            shown.c_str(), fields[size_t(field)].name.c_str(), path.c_str(), def.name.c_str()));
       }
     }
   }
@@ -491,7 +517,8 @@ TDbfFile::~TDbfFile() {
   }
 }
 
-std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess access, TFileSystem* fsIn) {
+std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess access,
+                                         TFileSystem* fsIn) {
   TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
   auto impl = std::make_unique<TImpl>();
   impl->fs = &fs;
@@ -507,7 +534,8 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   if (size < kHeaderSize + 1 || file.ReadAt(0, head, kHeaderSize) != kHeaderSize)
     impl->Corrupt("soubor je příliš krátký");
   impl->version = head[kVersionOfs];
-  if ((impl->version & 0x07) != 0x03) impl->Corrupt(Format("neznámá verze 0x%02X", impl->version).c_str());
+  if ((impl->version & 0x07) != 0x03)
+    impl->Corrupt(Format("neznámá verze 0x%02X", impl->version).c_str());
   if (head[kEncryptedOfs] != 0) impl->Corrupt("tabulka je zašifrovaná");
   impl->lastUpdate.year = 1900 + head[kDateOfs];
   impl->lastUpdate.month = head[kDateOfs + 1];
@@ -516,12 +544,14 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   impl->headerLength = Get16(head + kHeaderLenOfs);
   impl->recordLength = Get16(head + kRecordLenOfs);
   impl->ldid = head[kLdidOfs];
-  if (impl->headerLength < kHeaderSize + kDescriptorSize + 1) impl->Corrupt("chybná délka hlavičky");
+  if (impl->headerLength < kHeaderSize + kDescriptorSize + 1)
+    impl->Corrupt("chybná délka hlavičky");
   if (impl->headerLength > size) impl->Corrupt("hlavička je delší než soubor");
   if (impl->recordLength < 2) impl->Corrupt("chybná délka záznamu");
 
   std::vector<uint8_t> header(impl->headerLength);
-  if (file.ReadAt(0, header.data(), header.size()) != header.size()) impl->Corrupt("soubor je příliš krátký");
+  if (file.ReadAt(0, header.data(), header.size()) != header.size())
+    impl->Corrupt("soubor je příliš krátký");
 
   // Field descriptors run up to the terminator; some writers leave it out or
   // pad the header, so the header length bounds the walk.
@@ -551,7 +581,8 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
     f.type = TDbfType(type);
     f.length = d[kLengthOfs];
     f.decimals = (f.type == TDbfType::Numeric || f.type == TDbfType::Float) ? d[kDecimalsOfs] : 0;
-    if (f.length == 0) impl->Corrupt(Format("položka '%s' má nulovou délku", shown.c_str()).c_str());
+    if (f.length == 0)
+      impl->Corrupt(Format("položka '%s' má nulovou délku", shown.c_str()).c_str());
     if (f.type == TDbfType::Date && f.length != 8)
       impl->Corrupt(Format("datová položka '%s' nemá délku 8", shown.c_str()).c_str());
     impl->offsets.push_back(offset);
@@ -602,7 +633,8 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   if (!fromCpg) {
     std::optional<TDbfCodePage> cp = CodePageFromLdid(impl->ldid);
     if (!cp)
-      impl->warning += Format("Neznámý jazykový ovladač 0x%02X, text se čte ve znakové sadě 1250. ", impl->ldid);
+      impl->warning +=
+          Format("Neznámý jazykový ovladač 0x%02X, text se čte ve znakové sadě 1250. ", impl->ldid);
     impl->codePage = cp.value_or(TDbfCodePage::Cp1250);
   }
 
@@ -616,20 +648,23 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   if (hasMemo) {
     std::string dbtPath = Sidecar(fs, path, ".dbt");
     if (!fs.Exists(dbtPath))
-      throw EDatabaseError(Format("Chybí soubor memo položek '%s' tabulky '%s'", dbtPath.c_str(), path.c_str()));
+      throw EDatabaseError(
+          Format("Chybí soubor memo položek '%s' tabulky '%s'", dbtPath.c_str(), path.c_str()));
     impl->memo = TDbtMemo::Open(fs, dbtPath, impl->readOnly, impl->version == kVersionDb3Memo);
   }
   impl->LoadIndexes();
   return std::unique_ptr<TDbfFile>(new TDbfFile(std::move(impl)));
 }
 
-std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn, const std::vector<TDbfField>& fieldsIn,
+std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
+                                           const std::vector<TDbfField>& fieldsIn,
                                            const TDbfCreateOptions& options) {
   TFileSystem& fs = options.fs ? *options.fs : TFileSystem::Default();
   std::string path = ResolveFileCase(fs, pathIn);
   std::vector<std::string> storedNames;
   std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path, options.codePage, storedNames);
-  bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const TDbfField& f) { return f.type == TDbfType::Memo; });
+  bool hasMemo = std::any_of(fields.begin(), fields.end(),
+                             [](const TDbfField& f) { return f.type == TDbfType::Memo; });
   Drop(path, &fs);
 
   auto impl = std::make_unique<TImpl>();
@@ -709,14 +744,17 @@ void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfFiel
   TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
   std::string path = ResolveFileCase(fs, pathIn);
   if (sourceOf.size() != fieldsIn.size())
-    throw EDatabaseError(Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));
+    throw EDatabaseError(
+        Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));
 
   auto old = Open(path, TDbfAccess::ReadOnly, &fs);
   std::vector<std::string> storedNames;
-  const std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path, old->CodePage(), storedNames);
+  const std::vector<TDbfField> fields =
+      CheckedStructure(fieldsIn, path, old->CodePage(), storedNames);
   for (int s : sourceOf)
     if (s >= int(old->Fields().size()))
-      throw EDatabaseError(Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));
+      throw EDatabaseError(
+          Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));
 
   const std::string stem = StemOf(path);
   const std::string tmpPath = stem + ".pzt.dbf";
@@ -768,7 +806,8 @@ void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfFiel
   std::vector<TDbfIndexDef> kept;
   for (const TDbfIndexDef& def : old->Indexes()) {
     bool ok = std::all_of(def.columns.begin(), def.columns.end(), [&](const std::string& c) {
-      return std::any_of(fields.begin(), fields.end(), [&](const TDbfField& f) { return SameName(f.name, c); });
+      return std::any_of(fields.begin(), fields.end(),
+                         [&](const TDbfField& f) { return SameName(f.name, c); });
     });
     if (ok) kept.push_back(def);
   }
@@ -776,10 +815,10 @@ void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfFiel
 
   // The .dbf is renamed last: until then the old table is whole; the
   // sidecars that change with it go just before.
-  bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const TDbfField& f) { return f.type == TDbfType::Memo; });
+  bool hasMemo = std::any_of(fields.begin(), fields.end(),
+                             [](const TDbfField& f) { return f.type == TDbfType::Memo; });
   std::string dbt = Sidecar(fs, path, ".dbt");
-  if (hasMemo)
-    fs.Rename(Sidecar(fs, tmpPath, ".dbt"), dbt);
+  if (hasMemo) fs.Rename(Sidecar(fs, tmpPath, ".dbt"), dbt);
   std::string tmpCpg = Sidecar(fs, tmpPath, ".cpg");
   if (fs.Exists(tmpCpg)) fs.Rename(tmpCpg, Sidecar(fs, path, ".cpg"));
   fs.Rename(tmpPath, path);
@@ -950,22 +989,26 @@ void TDbfFile::CreateIndex(const TDbfIndexDef& def) {
   if (def.name.empty()) throw EDatabaseError("Index musí mít název");
   for (const TDbfIndexDef& e : d.indexes)
     if (SameName(e.name, def.name))
-      throw EDatabaseError(Format("Index '%s' tabulky '%s' už existuje", def.name.c_str(), d.path.c_str()));
-  if (def.columns.empty()) throw EDatabaseError(Format("Index '%s' nemá žádnou položku", def.name.c_str()));
+      throw EDatabaseError(
+          Format("Index '%s' tabulky '%s' už existuje", def.name.c_str(), d.path.c_str()));
+  if (def.columns.empty())
+    throw EDatabaseError(Format("Index '%s' nemá žádnou položku", def.name.c_str()));
   std::vector<int> columns;
   for (const std::string& c : def.columns) {
     int f = FieldIndex(c);
     if (f < 0)
-      throw EDatabaseError(Format("Položka '%s' indexu '%s' v tabulce '%s' neexistuje", c.c_str(), def.name.c_str(),
-                                  d.path.c_str()));
+      throw EDatabaseError(Format("Položka '%s' indexu '%s' v tabulce '%s' neexistuje", c.c_str(),
+                                  def.name.c_str(), d.path.c_str()));
     columns.push_back(f);
   }
   if (def.unique && columns.size() == 1 && d.fields[size_t(columns[0])].type != TDbfType::Memo) {
-    std::optional<uint32_t> dup = d.Lookup(columns[0]).FirstDuplicate([&](uint32_t r) { return d.Record(r); });
+    std::optional<uint32_t> dup =
+        d.Lookup(columns[0]).FirstDuplicate([&](uint32_t r) { return d.Record(r); });
     if (dup)
-      throw EDatabaseError(Format("Položka '%s' tabulky '%s' obsahuje opakované hodnoty, jedinečný index '%s' nelze "
-                                  "vytvořit",
-                                  def.columns[0].c_str(), d.path.c_str(), def.name.c_str()));
+      throw EDatabaseError(
+          Format("Položka '%s' tabulky '%s' obsahuje opakované hodnoty, jedinečný index '%s' nelze "
+                 "vytvořit",
+                 def.columns[0].c_str(), d.path.c_str(), def.name.c_str()));
   }
   d.indexes.push_back(def);
   d.SaveIndexes();
@@ -978,7 +1021,8 @@ void TDbfFile::DropIndex(std::string_view name) {
   auto it = std::find_if(d.indexes.begin(), d.indexes.end(),
                          [&](const TDbfIndexDef& e) { return SameName(e.name, name); });
   if (it == d.indexes.end())
-    throw EDatabaseError(Format("Index '%s' tabulky '%s' neexistuje", std::string(name).c_str(), d.path.c_str()));
+    throw EDatabaseError(
+        Format("Index '%s' tabulky '%s' neexistuje", std::string(name).c_str(), d.path.c_str()));
   d.indexes.erase(it);
   if (d.indexes.empty())
     d.fs->Remove(d.PzxPath());

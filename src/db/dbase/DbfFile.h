@@ -38,7 +38,9 @@ struct TDbfField {
   int length = 0;
   int decimals = 0;
 
-  static TDbfField Char(std::string name, int length) { return {std::move(name), TDbfType::Char, length, 0}; }
+  static TDbfField Char(std::string name, int length) {
+    return {std::move(name), TDbfType::Char, length, 0};
+  }
   static TDbfField Numeric(std::string name, int length, int decimals = 0) {
     return {std::move(name), TDbfType::Numeric, length, decimals};
   }
@@ -63,8 +65,8 @@ enum class TDbfAccess { ReadOnly, ReadWrite };
 
 struct TDbfCreateOptions {
   TDbfCodePage codePage = TDbfCodePage::Cp1250;
-  bool writeCpg = true;           // also write <name>.cpg naming the code page
-  TFileSystem* fs = nullptr;      // null: the real file system
+  bool writeCpg = true;       // also write <name>.cpg naming the code page
+  TFileSystem* fs = nullptr;  // null: the real file system
 };
 
 // One open table. Record numbers count from 0 over every physical record,
@@ -101,14 +103,16 @@ class TDbfFile {
   // version 0x03, or 0x8B with a dBase IV .dbt when there are memo fields.
   // Raises EDatabaseError on an invalid structure (bad names or widths,
   // duplicate names, no fields, record longer than 4000 bytes).
-  static std::unique_ptr<TDbfFile> Create(const std::string& path, const std::vector<TDbfField>& fields,
+  static std::unique_ptr<TDbfFile> Create(const std::string& path,
+                                          const std::vector<TDbfField>& fields,
                                           const TDbfCreateOptions& options = {});
   // Deletes the table's .dbf, .dbt, .cpg and .pzx; missing files are no error.
   static void Drop(const std::string& path, TFileSystem* fs = nullptr);
   static bool Exists(const std::string& path, TFileSystem* fs = nullptr);
   // Path of the table `table` in directory `dir` ("<dir>/<table>.dbf",
   // matched ignoring case when the file exists).
-  static std::string TablePath(const std::string& dir, std::string_view table, TFileSystem* fs = nullptr);
+  static std::string TablePath(const std::string& dir, std::string_view table,
+                               TFileSystem* fs = nullptr);
 
   // Rebuilds the table with a new structure, keeping its rows and deleted
   // flags dropped (deleted rows are not copied). `sourceOf[i]` is the index

@@ -1,7 +1,7 @@
 #include "db/dbase/DbfIndex.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -74,7 +74,8 @@ void TDbfFieldIndex::TCodeTable::Erase(uint64_t code, uint32_t r) {
   }
 }
 
-TDbfFieldIndex::TDbfFieldIndex(TDbfFieldView view) : view_(view), text_(view.field->type == TDbfType::Char) {}
+TDbfFieldIndex::TDbfFieldIndex(TDbfFieldView view)
+    : view_(view), text_(view.field->type == TDbfType::Char) {}
 
 TDbfFieldIndex::TKey TDbfFieldIndex::KeyOfRaw(std::string_view raw) const {
   const TDbfField& f = *view_.field;
@@ -115,9 +116,13 @@ TDbfFieldIndex::TKey TDbfFieldIndex::KeyOfRecord(const char* record) const {
   return TKey{text.empty() ? kNullCode : std::hash<std::string_view>{}(text), {}};
 }
 
-void TDbfFieldIndex::Add(const char* record, uint32_t r) { table_.Insert(KeyOfRecord(record).code, r); }
+void TDbfFieldIndex::Add(const char* record, uint32_t r) {
+  table_.Insert(KeyOfRecord(record).code, r);
+}
 
-void TDbfFieldIndex::Remove(const char* record, uint32_t r) { table_.Erase(KeyOfRecord(record).code, r); }
+void TDbfFieldIndex::Remove(const char* record, uint32_t r) {
+  table_.Erase(KeyOfRecord(record).code, r);
+}
 
 std::optional<TDbfFieldIndex::TKey> TDbfFieldIndex::KeyOfValue(const TValue& value) const {
   const TDbfField& f = *view_.field;
@@ -147,7 +152,8 @@ std::optional<uint32_t> TDbfFieldIndex::Find(const TKey& key, const TFetch& fetc
     if (best && r >= *best) return;
     if (text_) {
       const char* record = fetch(r);
-      std::string_view text = TrimTail(std::string_view(record + view_.offset, size_t(view_.field->length)));
+      std::string_view text =
+          TrimTail(std::string_view(record + view_.offset, size_t(view_.field->length)));
       if (text != key.text) return;
     }
     best = r;
@@ -155,7 +161,8 @@ std::optional<uint32_t> TDbfFieldIndex::Find(const TKey& key, const TFetch& fetc
   return best;
 }
 
-std::optional<uint32_t> TDbfFieldIndex::FindOther(const char* record, uint32_t self, const TFetch& fetch) const {
+std::optional<uint32_t> TDbfFieldIndex::FindOther(const char* record, uint32_t self,
+                                                  const TFetch& fetch) const {
   const TKey key = KeyOfRaw(std::string_view(record + view_.offset, size_t(view_.field->length)));
   if (key.code == kNullCode) return std::nullopt;
   std::optional<uint32_t> found;
@@ -163,7 +170,8 @@ std::optional<uint32_t> TDbfFieldIndex::FindOther(const char* record, uint32_t s
     if (found || r == self) return;
     if (text_) {
       const char* other = fetch(r);
-      if (TrimTail(std::string_view(other + view_.offset, size_t(view_.field->length))) != key.text) return;
+      if (TrimTail(std::string_view(other + view_.offset, size_t(view_.field->length))) != key.text)
+        return;
     }
     found = r;
   });
@@ -180,7 +188,8 @@ std::optional<uint32_t> TDbfFieldIndex::FirstDuplicate(const TFetch& fetch) cons
       if (!seenCode.insert(code).second) found = r;
       return;
     }
-    std::string text = KeyOfRaw(std::string_view(fetch(r) + view_.offset, size_t(view_.field->length))).text;
+    std::string text =
+        KeyOfRaw(std::string_view(fetch(r) + view_.offset, size_t(view_.field->length))).text;
     if (!text.empty() && !seenText.insert(std::move(text)).second) found = r;
   });
   return found;
@@ -189,7 +198,8 @@ std::optional<uint32_t> TDbfFieldIndex::FirstDuplicate(const TFetch& fetch) cons
 std::vector<TDbfIndexDef> ReadIndexDefs(TFileSystem& fs, const std::string& path) {
   auto file = fs.Open(path, TOpenMode::Read);
   uint64_t size = file->Size();
-  if (size > kMaxPzxBytes) throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
+  if (size > kMaxPzxBytes)
+    throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
   std::string text(size_t(size), '\0');
   text.resize(file->ReadAt(0, text.data(), text.size()));
   std::vector<TDbfIndexDef> defs;
@@ -202,7 +212,8 @@ std::vector<TDbfIndexDef> ReadIndexDefs(TFileSystem& fs, const std::string& path
     pos = eol + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (first) {
-      if (line != kPzxMagic) throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
+      if (line != kPzxMagic)
+        throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
       first = false;
       continue;
     }
@@ -222,13 +233,15 @@ std::vector<TDbfIndexDef> ReadIndexDefs(TFileSystem& fs, const std::string& path
       if (semi > c) def.columns.push_back(cols.substr(c, semi - c));
       c = semi + 1;
     }
-    if (def.columns.empty()) throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
+    if (def.columns.empty())
+      throw EDatabaseError(Format("Soubor indexů '%s' je poškozený", path.c_str()));
     defs.push_back(std::move(def));
   }
   return defs;
 }
 
-void WriteIndexDefs(TFileSystem& fs, const std::string& path, const std::vector<TDbfIndexDef>& defs) {
+void WriteIndexDefs(TFileSystem& fs, const std::string& path,
+                    const std::vector<TDbfIndexDef>& defs) {
   std::string text(kPzxMagic);
   text += "\r\n";
   for (const TDbfIndexDef& def : defs) {

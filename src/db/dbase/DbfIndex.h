@@ -95,6 +95,7 @@ class TDbfFieldIndex {
 // name, tab, "U" (unique) or "-", tab, columns separated by ';'.
 std::vector<TDbfIndexDef> ReadIndexDefs(TFileSystem& fs, const std::string& path);
 // Written beside under a temporary name and renamed over the old file.
-void WriteIndexDefs(TFileSystem& fs, const std::string& path, const std::vector<TDbfIndexDef>& defs);
+void WriteIndexDefs(TFileSystem& fs, const std::string& path,
+                    const std::vector<TDbfIndexDef>& defs);
 
 }  // namespace paz::db

@@ -40,7 +40,8 @@ class TPosixFile : public TFile {
   void WriteAt(uint64_t offset, const void* data, size_t size) override {
     size_t done = 0;
     while (done < size) {
-      ssize_t n = ::pwrite(fd_, static_cast<const char*>(data) + done, size - done, off_t(offset + done));
+      ssize_t n =
+          ::pwrite(fd_, static_cast<const char*>(data) + done, size - done, off_t(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         Fail("Chyba při zápisu do souboru", path_);
@@ -73,12 +74,19 @@ class TPosixFileSystem : public TFileSystem {
   std::unique_ptr<TFile> Open(const std::string& path, TOpenMode mode) override {
     int flags = O_CLOEXEC;
     switch (mode) {
-      case TOpenMode::Read: flags |= O_RDONLY; break;
-      case TOpenMode::ReadWrite: flags |= O_RDWR; break;
-      case TOpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case TOpenMode::Read:
+        flags |= O_RDONLY;
+        break;
+      case TOpenMode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+      case TOpenMode::Create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) Fail(mode == TOpenMode::Create ? "Nelze vytvořit soubor" : "Nelze otevřít soubor", path);
+    if (fd < 0)
+      Fail(mode == TOpenMode::Create ? "Nelze vytvořit soubor" : "Nelze otevřít soubor", path);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
@@ -99,8 +107,8 @@ class TPosixFileSystem : public TFileSystem {
 
   void Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0)
-      throw EDatabaseError(Format("Nelze přejmenovat soubor '%s' na '%s' (%s)", from.c_str(), to.c_str(),
-                                  std::strerror(errno)));
+      throw EDatabaseError(Format("Nelze přejmenovat soubor '%s' na '%s' (%s)", from.c_str(),
+                                  to.c_str(), std::strerror(errno)));
   }
 
   std::vector<std::string> List(const std::string& dir) override {

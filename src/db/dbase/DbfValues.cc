@@ -52,9 +52,11 @@ std::optional<TDateTime> ParseDateText(std::string_view s) {
   TDateTime d;
   bool ok = false;
   if (s.size() == 8 && s.find('.') == std::string_view::npos) {
-    ok = Digits(s.substr(0, 4), d.year) && Digits(s.substr(4, 2), d.month) && Digits(s.substr(6, 2), d.day);
+    ok = Digits(s.substr(0, 4), d.year) && Digits(s.substr(4, 2), d.month) &&
+         Digits(s.substr(6, 2), d.day);
   } else if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
-    ok = Digits(s.substr(0, 4), d.year) && Digits(s.substr(5, 2), d.month) && Digits(s.substr(8, 2), d.day);
+    ok = Digits(s.substr(0, 4), d.year) && Digits(s.substr(5, 2), d.month) &&
+         Digits(s.substr(8, 2), d.day);
   } else {
     size_t p1 = s.find('.');
     size_t p2 = p1 == std::string_view::npos ? p1 : s.find('.', p1 + 1);
@@ -78,33 +80,43 @@ std::string NumberText(double v) {
 [[noreturn]] void NotFit(const TDbfField& f, const TValue& v) {
   const char* kind = f.type == TDbfType::Char ? "C" : f.type == TDbfType::Numeric ? "N" : "F";
   if (f.type == TDbfType::Char)
-    throw EDatabaseError(Format("Hodnota '%s' se nevejde do položky '%s' (%s %d)", ValueText(v).c_str(),
-                                f.name.c_str(), kind, f.length));
-  throw EDatabaseError(Format("Hodnota '%s' se nevejde do položky '%s' (%s %d,%d)", ValueText(v).c_str(),
-                              f.name.c_str(), kind, f.length, f.decimals));
+    throw EDatabaseError(Format("Hodnota '%s' se nevejde do položky '%s' (%s %d)",
+                                ValueText(v).c_str(), f.name.c_str(), kind, f.length));
+  throw EDatabaseError(Format("Hodnota '%s' se nevejde do položky '%s' (%s %d,%d)",
+                              ValueText(v).c_str(), f.name.c_str(), kind, f.length, f.decimals));
 }
 
 [[noreturn]] void WrongType(const TDbfField& f, const TValue& v, const char* what) {
-  throw EDatabaseError(Format("Hodnota '%s' není %s (položka '%s')", ValueText(v).c_str(), what, f.name.c_str()));
+  throw EDatabaseError(
+      Format("Hodnota '%s' není %s (položka '%s')", ValueText(v).c_str(), what, f.name.c_str()));
 }
 
-void EncodeChecked(const TDbfField& f, TDbfCodePage cp, const TValue& v, std::string_view text, std::string& out) {
+void EncodeChecked(const TDbfField& f, TDbfCodePage cp, const TValue& v, std::string_view text,
+                   std::string& out) {
   std::string bad;
   if (!paz::db::EncodeText(cp, text, out, bad))
-    throw EDatabaseError(Format("Znak '%s' hodnoty '%s' nelze zapsat do položky '%s' ve znakové sadě %s",
-                                bad.c_str(), ValueText(v).c_str(), f.name.c_str(), CpgTextOf(cp).c_str()));
+    throw EDatabaseError(
+        Format("Znak '%s' hodnoty '%s' nelze zapsat do položky '%s' ve znakové sadě %s",
+               bad.c_str(), ValueText(v).c_str(), f.name.c_str(), CpgTextOf(cp).c_str()));
 }
 
 // The text a value takes in a text or memo field.
 std::string AsText(const TDbfField& f, const TValue& v) {
   switch (v.index()) {
-    case 0: return {};
-    case 1: return std::to_string(std::get<int64_t>(v));
-    case 2: return NumberText(std::get<double>(v));
-    case 3: return std::get<std::string>(v);
-    case 4: return DateText(std::get<TDateTime>(v));
-    case 5: return std::get<bool>(v) ? "T" : "F";
-    default: WrongType(f, v, "text");
+    case 0:
+      return {};
+    case 1:
+      return std::to_string(std::get<int64_t>(v));
+    case 2:
+      return NumberText(std::get<double>(v));
+    case 3:
+      return std::get<std::string>(v);
+    case 4:
+      return DateText(std::get<TDateTime>(v));
+    case 5:
+      return std::get<bool>(v) ? "T" : "F";
+    default:
+      WrongType(f, v, "text");
   }
 }
 
@@ -125,9 +137,15 @@ std::string FormatNumber(const TDbfField& f, const TValue& v) {
   };
   std::string s;
   switch (v.index()) {
-    case 1: s = integer(std::get<int64_t>(v)); break;
-    case 2: s = fixed(std::get<double>(v)); break;
-    case 5: s = integer(std::get<bool>(v) ? 1 : 0); break;
+    case 1:
+      s = integer(std::get<int64_t>(v));
+      break;
+    case 2:
+      s = fixed(std::get<double>(v));
+      break;
+    case 5:
+      s = integer(std::get<bool>(v) ? 1 : 0);
+      break;
     case 3: {
       std::string_view t = Trim(std::get<std::string>(v));
       if (t.empty()) return {};
@@ -142,7 +160,8 @@ std::string FormatNumber(const TDbfField& f, const TValue& v) {
       s = fixed(*d);
       break;
     }
-    default: WrongType(f, v, "číslo");
+    default:
+      WrongType(f, v, "číslo");
   }
   // "-0.00" is zero.
   if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
@@ -157,7 +176,8 @@ std::optional<double> ParseStoredNumber(std::string_view raw) {
   if (t[0] != '+' && t.find(',') == std::string_view::npos) {
     double d = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), d);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(d)) return std::nullopt;
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(d))
+      return std::nullopt;
     return d;
   }
   char buf[65];
@@ -216,9 +236,10 @@ void DecodeFieldInto(const TDbfField& f, TDbfCodePage cp, std::string_view raw, 
     }
     case TDbfType::Date: {
       TDateTime d;
-      if (raw.size() == 8 && raw.find_first_not_of(std::string_view(" 0\0", 3)) != std::string_view::npos &&
-          Digits(raw.substr(0, 4), d.year) && Digits(raw.substr(4, 2), d.month) && Digits(raw.substr(6, 2), d.day) &&
-          ValidDate(d.year, d.month, d.day))
+      if (raw.size() == 8 &&
+          raw.find_first_not_of(std::string_view(" 0\0", 3)) != std::string_view::npos &&
+          Digits(raw.substr(0, 4), d.year) && Digits(raw.substr(4, 2), d.month) &&
+          Digits(raw.substr(6, 2), d.day) && ValidDate(d.year, d.month, d.day))
         out.emplace<TDateTime>(d);
       else
         out.emplace<std::monostate>();
@@ -227,14 +248,26 @@ void DecodeFieldInto(const TDbfField& f, TDbfCodePage cp, std::string_view raw, 
     case TDbfType::Logical:
       if (!raw.empty()) {
         switch (raw[0]) {
-          case 'T': case 't': case 'Y': case 'y': out.emplace<bool>(true); return;
-          case 'F': case 'f': case 'N': case 'n': out.emplace<bool>(false); return;
-          default: break;
+          case 'T':
+          case 't':
+          case 'Y':
+          case 'y':
+            out.emplace<bool>(true);
+            return;
+          case 'F':
+          case 'f':
+          case 'N':
+          case 'n':
+            out.emplace<bool>(false);
+            return;
+          default:
+            break;
         }
       }
       out.emplace<std::monostate>();
       return;
-    case TDbfType::Memo: break;
+    case TDbfType::Memo:
+      break;
   }
   out.emplace<std::monostate>();
 }
@@ -300,7 +333,8 @@ void EncodeFieldValue(const TDbfField& f, TDbfCodePage cp, const TValue& v, char
       dst[0] = c;
       return;
     }
-    case TDbfType::Memo: break;
+    case TDbfType::Memo:
+      break;
   }
   throw EDatabaseError(Format("Položku '%s' nelze zapsat tímto způsobem", f.name.c_str()));
 }
@@ -334,16 +368,22 @@ void WriteMemoBlock(uint32_t block, char* dst, int length) {
 
 std::string ValueText(const TValue& v) {
   switch (v.index()) {
-    case 0: return "NULL";
-    case 1: return std::to_string(std::get<int64_t>(v));
-    case 2: return NumberText(std::get<double>(v));
-    case 3: return std::get<std::string>(v);
+    case 0:
+      return "NULL";
+    case 1:
+      return std::to_string(std::get<int64_t>(v));
+    case 2:
+      return NumberText(std::get<double>(v));
+    case 3:
+      return std::get<std::string>(v);
     case 4: {
       const TDateTime& d = std::get<TDateTime>(v);
       return Format("%d.%d.%04d", d.day, d.month, d.year);
     }
-    case 5: return std::get<bool>(v) ? "True" : "False";
-    default: return Format("(%u bajtů)", unsigned(std::get<TBlob>(v).bytes.size()));
+    case 5:
+      return std::get<bool>(v) ? "True" : "False";
+    default:
+      return Format("(%u bajtů)", unsigned(std::get<TBlob>(v).bytes.size()));
   }
 }
 

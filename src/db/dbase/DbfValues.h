@@ -33,7 +33,8 @@ void DecodeFieldInto(const TDbfField& field, TDbfCodePage cp, std::string_view r
 void EncodeFieldValue(const TDbfField& field, TDbfCodePage cp, const TValue& value, char* dst);
 
 // The stored bytes of a memo value; empty for null and the empty text.
-void EncodeMemoText(const TDbfField& field, TDbfCodePage cp, const TValue& value, std::string& bytes);
+void EncodeMemoText(const TDbfField& field, TDbfCodePage cp, const TValue& value,
+                    std::string& bytes);
 
 // The .dbt block a memo field points at; none when blank, zero or not a number.
 std::optional<uint32_t> ParseMemoBlock(std::string_view raw);

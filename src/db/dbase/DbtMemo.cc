@@ -48,11 +48,13 @@ void Put32(uint8_t* p, uint32_t v) {
 TDbtMemo::TDbtMemo(std::unique_ptr<TFile> file, std::string path, uint32_t blockSize, bool dbase3)
     : file_(std::move(file)), path_(std::move(path)), blockSize_(blockSize), dbase3_(dbase3) {}
 
-std::unique_ptr<TDbtMemo> TDbtMemo::Open(TFileSystem& fs, const std::string& path, bool readOnly, bool dbase3) {
+std::unique_ptr<TDbtMemo> TDbtMemo::Open(TFileSystem& fs, const std::string& path, bool readOnly,
+                                         bool dbase3) {
   auto file = fs.Open(path, readOnly ? TOpenMode::Read : TOpenMode::ReadWrite);
   uint8_t head[32] = {};
   if (file->ReadAt(0, head, sizeof head) < sizeof head)
-    throw EDatabaseError(Format("Soubor memo položek '%s' je poškozený: chybí hlavička", path.c_str()));
+    throw EDatabaseError(
+        Format("Soubor memo položek '%s' je poškozený: chybí hlavička", path.c_str()));
   uint32_t blockSize = kDefaultBlockSize;
   if (!dbase3) {
     uint32_t stored = uint32_t(head[kBlockSizeOfs] | (head[kBlockSizeOfs + 1] << 8));
@@ -60,14 +62,16 @@ std::unique_ptr<TDbtMemo> TDbtMemo::Open(TFileSystem& fs, const std::string& pat
     if (stored != 0) {
       if (stored % kDefaultBlockSize != 0)
         throw EDatabaseError(
-            Format("Soubor memo položek '%s' je poškozený: chybná velikost bloku %u", path.c_str(), unsigned(stored)));
+            Format("Soubor memo položek '%s' je poškozený: chybná velikost bloku %u", path.c_str(),
+                   unsigned(stored)));
       blockSize = stored;
     }
   }
   return std::unique_ptr<TDbtMemo>(new TDbtMemo(std::move(file), path, blockSize, dbase3));
 }
 
-std::unique_ptr<TDbtMemo> TDbtMemo::Create(TFileSystem& fs, const std::string& path, const std::string& tableStem) {
+std::unique_ptr<TDbtMemo> TDbtMemo::Create(TFileSystem& fs, const std::string& path,
+                                           const std::string& tableStem) {
   auto file = fs.Open(path, TOpenMode::Create);
   std::vector<uint8_t> head(kDefaultBlockSize, 0);
   Put32(&head[kNextBlockOfs], 1);
@@ -88,14 +92,15 @@ void TDbtMemo::Read(uint32_t block, std::string& bytes) {
   const uint64_t size = file_->Size();
   const uint64_t start = uint64_t(block) * blockSize_;
   if (start >= size)
-    throw EDatabaseError(Format("Soubor memo položek '%s' je poškozený: blok %u leží mimo soubor", path_.c_str(),
-                                unsigned(block)));
+    throw EDatabaseError(Format("Soubor memo položek '%s' je poškozený: blok %u leží mimo soubor",
+                                path_.c_str(), unsigned(block)));
   uint8_t head[kMemoHeaderSize] = {};
   size_t got = file_->ReadAt(start, head, sizeof head);
   if (!dbase3_ && got == sizeof head && head[0] == 0xFF && head[1] == 0xFF) {
     uint32_t length = Get32(head + 4);
     uint64_t available = size - start - kMemoHeaderSize;
-    uint64_t textLength = length < kMemoHeaderSize ? 0 : std::min<uint64_t>(length - kMemoHeaderSize, available);
+    uint64_t textLength =
+        length < kMemoHeaderSize ? 0 : std::min<uint64_t>(length - kMemoHeaderSize, available);
     bytes.resize(size_t(textLength));
     bytes.resize(file_->ReadAt(start + kMemoHeaderSize, bytes.data(), bytes.size()));
     return;
@@ -130,7 +135,8 @@ uint32_t TDbtMemo::Append(std::string_view bytes) {
     data.push_back(char(kMemoEnd));
   } else {
     if (bytes.size() > UINT32_MAX - kMemoHeaderSize)
-      throw EDatabaseError(Format("Text je příliš dlouhý pro soubor memo položek '%s'", path_.c_str()));
+      throw EDatabaseError(
+          Format("Text je příliš dlouhý pro soubor memo položek '%s'", path_.c_str()));
     uint8_t mh[kMemoHeaderSize] = {0xFF, 0xFF, 0x08, 0x00};
     Put32(mh + 4, uint32_t(bytes.size() + kMemoHeaderSize));
     data.assign(reinterpret_cast<const char*>(mh), sizeof mh);
@@ -153,7 +159,8 @@ void TDbtMemo::CopyTo(TDbtMemo& target) {
   std::vector<char> chunk(1 << 20);
   uint64_t pos = 0;
   while (pos < size) {
-    size_t n = file_->ReadAt(pos, chunk.data(), size_t(std::min<uint64_t>(chunk.size(), size - pos)));
+    size_t n =
+        file_->ReadAt(pos, chunk.data(), size_t(std::min<uint64_t>(chunk.size(), size - pos)));
     if (n == 0) break;
     target.file_->WriteAt(pos, chunk.data(), n);
     pos += n;

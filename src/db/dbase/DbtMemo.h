@@ -16,8 +16,10 @@ namespace paz::db {
 // record can point at it as soon as the call returns.
 class TDbtMemo {
  public:
-  static std::unique_ptr<TDbtMemo> Open(TFileSystem& fs, const std::string& path, bool readOnly, bool dbase3);
-  static std::unique_ptr<TDbtMemo> Create(TFileSystem& fs, const std::string& path, const std::string& tableStem);
+  static std::unique_ptr<TDbtMemo> Open(TFileSystem& fs, const std::string& path, bool readOnly,
+                                        bool dbase3);
+  static std::unique_ptr<TDbtMemo> Create(TFileSystem& fs, const std::string& path,
+                                          const std::string& tableStem);
 
   // The stored bytes of the text starting at `block`; raises when the block
   // lies outside the file.
