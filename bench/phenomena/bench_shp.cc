@@ -241,6 +241,40 @@ void ReadShapelib(const TWorkload& w) {
   SHPClose(h);
 }
 
+// Reading without making host objects: the module's decoding (with the
+// conversion and rounding) against shapelib's record reader alone.
+void DecodePaz(const TWorkload& w) {
+  const std::string base = Base(w, "paz");
+  TBufStream shp(base + ".shp", kFmOpenRead);
+  TBufStream shx(base + ".shx", kFmOpenRead);
+  TShpReader reader(shp, &shx, 0);
+  reader.ReadHeaders();
+  TShpRecord rec;
+  size_t points = 0;
+  while (reader.Next(rec)) {
+    reader.ReadShape(rec);
+    points += reader.LastShape().PointCount();
+  }
+  if (points == 0) std::abort();
+  benchmark::DoNotOptimize(points);
+}
+
+void DecodeShapelib(const TWorkload& w) {
+  const std::string base = Base(w, "paz");
+  SHPHandle h = SHPOpen(base.c_str(), "rb");
+  int count = 0;
+  SHPGetInfo(h, &count, nullptr, nullptr, nullptr);
+  size_t points = 0;
+  for (int i = 0; i < count; ++i) {
+    SHPObject* shape = SHPReadObject(h, i);
+    points += static_cast<size_t>(shape->nVertices);
+    SHPDestroyObject(shape);
+  }
+  SHPClose(h);
+  if (points == 0) std::abort();
+  benchmark::DoNotOptimize(points);
+}
+
 // Only the host side of reading: the same objects made from coordinates
 // already in memory. Both readers pay this; it shows how much is left to them.
 void MakeHostObjectsOnly(const TWorkload& w) {
@@ -292,6 +326,10 @@ void RegisterAll() {
     Register(
         "read/" + n + "/host objects alone", [w] { MakeHostObjectsOnly(*w); }, release);
     Register(
+        "decode/" + n + "/paz", [w] { DecodePaz(*w); }, nothing);
+    Register(
+        "decode/" + n + "/shapelib", [w] { DecodeShapelib(*w); }, nothing);
+    Register(
         "read/" + n + "/plain",
         [w] {
           const std::string base = Base(*w, "paz");
@@ -307,12 +345,16 @@ void PrintRatios() {
   std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall", "plain CPU",
               "plain wall", "codec share CPU");
   bool ok = true;
-  for (const char* op : {"write", "read"}) {
+  for (const char* op : {"write", "read", "decode"}) {
     for (const char* w : {"points", "polylines"}) {
       const std::string k = std::string(op) + "/" + w + "/";
       auto& t = Times();
-      if (!t.count(k + "paz") || !t.count(k + "shapelib") || !t.count(k + "plain")) continue;
-      const TTimes paz = t[k + "paz"], peer = t[k + "shapelib"], plain = t[k + "plain"];
+      if (!t.count(k + "paz") || !t.count(k + "shapelib")) continue;
+      // Decoding alone is compared with reading the same files plainly.
+      const std::string plainKey =
+          std::string(op) == "decode" ? "read/" + std::string(w) + "/plain" : k + "plain";
+      if (!t.count(plainKey)) continue;
+      const TTimes paz = t[k + "paz"], peer = t[k + "shapelib"], plain = t[plainKey];
       const double vsShapelib = paz.cpu / peer.cpu;
       const double vsPlain = paz.cpu / plain.cpu;
       // For reading: the part of the time that is not making host objects.
@@ -325,7 +367,9 @@ void PrintRatios() {
       std::printf("%-18s %11.3fx %11.3fx %11.2fx %11.2fx %16s\n",
                   (std::string(op) + " " + w).c_str(), vsShapelib, paz.wall / peer.wall, vsPlain,
                   paz.wall / plain.wall, share.c_str());
-      ok = ok && vsShapelib <= 0.5 && vsPlain <= 10;
+      // The targets are for writing and reading with host objects; decoding
+      // alone is shown for what the geometry code itself costs.
+      if (std::string(op) != "decode") ok = ok && vsShapelib <= 0.5 && vsPlain <= 10;
     }
   }
   std::printf("Targets on CPU time (at most 0.5x shapelib, within 10x plain I/O): %s\n",

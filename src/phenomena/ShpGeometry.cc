@@ -357,16 +357,33 @@ void TShpReader::ReadContent(const TShpRecord& rec) {
   DecodeShape(content_.data(), size, shape_);
 }
 
-ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
+TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
   const TShpGeomKind kind = GeomKindOf(rec.type);
   if (kind == TShpGeomKind::None || kind == TShpGeomKind::Skipped) {
-    shape_ = TShpShape{};
     shape_.type = rec.type;
+    shape_.xy.clear();
+    shape_.z.clear();
+    shape_.parts.clear();
     Skip(rec);
-    return nullptr;
+    return kind;
   }
   ReadContent(rec);
-  if (shape_.xy.empty()) return nullptr;
+  // Every point to host coordinates at four decimals, in place.
+  std::vector<double>& xy = shape_.xy;
+  for (size_t i = 0; i < xy.size(); i += 2) {
+    const TXY h = conv_.ToHost(xy[i], xy[i + 1]);
+    xy[i] = Round4(h.x);
+    xy[i + 1] = Round4(h.y);
+  }
+  for (double& z : shape_.z) z = Round4(z);
+  return kind;
+}
+
+ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
+  const TShpGeomKind kind = ReadShape(rec);
+  if (kind == TShpGeomKind::None || kind == TShpGeomKind::Skipped || shape_.xy.empty())
+    return nullptr;
+  const std::vector<double>& xy = shape_.xy;
   const bool hasZ = !shape_.z.empty();
 
   ComPtr<Obj> obj;
@@ -381,21 +398,13 @@ ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
   ComPtr<Elements> elements;
   HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
 
-  // Every point to host coordinates at four decimals, in place.
-  std::vector<double>& xy = shape_.xy;
-  for (size_t i = 0; i < xy.size(); i += 2) {
-    const TXY h = conv_.ToHost(xy[i], xy[i + 1]);
-    xy[i] = Round4(h.x);
-    xy[i + 1] = Round4(h.y);
-  }
-
   if (kind == TShpGeomKind::Point) {
     ComPtr<Element> element;
     HostCheck(elements->Add(element.out()), "Elements.Add");
     ComPtr<Points> points;
     HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
     HostCheck(points->Add(xy[0], xy[1], 0), "Points.Add");
-    if (hasZ) HostCheck(points->SetZ(0, Round4(shape_.z[0])), "Points.SetZ");
+    if (hasZ) HostCheck(points->SetZ(0, shape_.z[0]), "Points.SetZ");
     return obj;
   }
 
@@ -423,7 +432,7 @@ ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
     HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
     for (size_t j = 0; j < n; ++j) {
       const size_t i = reversed ? n - 1 - j : j;
-      const double z = hasZ ? Round4(shape_.z[first + i]) : 0.0;
+      const double z = hasZ ? shape_.z[first + i] : 0.0;
       const HResult hr = points->Add(part[2 * i], part[2 * i + 1], z);
       if (hr < 0) HostCheck(hr, "Points.Add");
     }

@@ -94,6 +94,9 @@ class TShpReader {
   // Moves to the next record (through the index when there is one) and reads
   // its header and shape type. False at the end of the records.
   bool Next(TShpRecord& rec);
+  // Reads rec's geometry into LastShape() without making a host object: the
+  // kind the record is read as. Skipped and null records are passed over.
+  TShpGeomKind ReadShape(const TShpRecord& rec);
   // Reads rec's geometry into a new host object: a point, line or polygon
   // object; null for a null shape, a shape without points, or a type the
   // module does not read. The .shp is left at the end of the record.
@@ -102,7 +105,7 @@ class TShpReader {
   void Skip(const TShpRecord& rec);
 
   // The geometry of the last record read: points in file order, converted to
-  // host coordinates at four decimals (heights as stored).
+  // host coordinates, coordinates and heights at four decimals.
   const TShpShape& LastShape() const { return shape_; }
 
  private:
