@@ -74,20 +74,17 @@ std::string NotAvailable(const std::string& provider) {
 TConnectionTarget ParseConnectionString(std::string_view cs) {
   if (Trim(cs).empty()) throw EDatabaseError("Není zadán připojovací řetězec");
   std::string provider, source, extended, password;
-  bool haveExtended = false;
   for (auto& [name, value] : SplitProperties(cs)) {
     std::string key = FoldCase(name);
     if (key == "provider")
       provider = value;
     else if (key == "data source")
       source = value;
-    else if (key == "extended properties") {
+    else if (key == "extended properties")
       extended = value;
-      haveExtended = true;
-    } else if (key == "jet oledb:database password")
+    else if (key == "jet oledb:database password")
       password = value;
   }
-  (void)haveExtended;
   if (provider.empty()) throw EDatabaseError(NotAvailable("(neuveden)"));
   std::string p = FoldCase(provider);
   if (p != "microsoft.jet.oledb.4.0") throw EDatabaseError(NotAvailable(provider));

@@ -254,8 +254,8 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       throw EDatabaseError(Format("Chybný název tabulky \"%s\"", to.c_str()));
     if (auto e = FindTable(to); e && !SameText(*e, src))
       throw EDatabaseError(Format("Tabulka [%s] již existuje", to.c_str()));
-    std::string base = TDbfFile::TablePath(dir_, src);
-    base = base.substr(0, base.size() - 4);
+    const std::string dbf = TDbfFile::TablePath(dir_, src);
+    const std::string base = dbf.substr(0, dbf.size() - 4);
     CloseFile(src);
     ForgetLog(src);
     auto& fs = TFileSystem::Default();
@@ -268,7 +268,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       else if (fs.Exists(base + upper))
         fs.Rename(base + upper, target + ext);
     }
-    fs.Rename(base + TDbfFile::TablePath(dir_, src).substr(base.size()), target + ".dbf");
+    fs.Rename(dbf, target + ".dbf");
   }
 
   void AddColumns(const std::string& table, const std::vector<TColumnDef>& columns) override {

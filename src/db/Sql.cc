@@ -17,10 +17,19 @@ struct TToken {
   size_t pos = 0;
 };
 
+// At most n bytes of s, not cutting a UTF-8 sequence in two.
+std::string Prefix(std::string_view s, size_t n) {
+  if (s.size() <= n) return std::string(s);
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return std::string(s.substr(0, n));
+}
+
 [[noreturn]] void SyntaxError(std::string_view sql, size_t pos, const std::string& what) {
-  std::string near(sql.substr(pos < sql.size() ? pos : sql.size(), 30));
+  std::string near = Prefix(sql.substr(pos < sql.size() ? pos : sql.size()), 30);
+  std::string statement = Prefix(sql, 300);
+  if (sql.size() > statement.size()) statement += "...";
   throw EDatabaseError(Format("Chyba syntaxe v příkazu SQL: %s u \"%s\" v příkazu \"%s\"", what.c_str(),
-                              near.c_str(), std::string(sql).c_str()));
+                              near.c_str(), statement.c_str()));
 }
 
 bool NameChar(unsigned char c) {
@@ -217,9 +226,18 @@ class TParser {
     return s;
   }
 
+  // Conditions nest and chain into a tree that the engines walk
+  // recursively: a bound keeps a hostile statement from exhausting the stack.
+  static constexpr int kMaxConditionTerms = 500;
+  void CountTerm() {
+    if (++terms_ > kMaxConditionTerms) Fail("příliš složitá podmínka");
+  }
+
   TExpr Or() {
+    CountTerm();
     TExpr e = And();
     while (Keyword("or")) {
+      CountTerm();
       TExpr o;
       o.kind = TExpr::Kind::Or;
       o.args.push_back(std::move(e));
@@ -231,6 +249,7 @@ class TParser {
   TExpr And() {
     TExpr e = NotExpr();
     while (Keyword("and")) {
+      CountTerm();
       TExpr a;
       a.kind = TExpr::Kind::And;
       a.args.push_back(std::move(e));
@@ -241,6 +260,7 @@ class TParser {
   }
   TExpr NotExpr() {
     if (Keyword("not")) {
+      CountTerm();
       TExpr n;
       n.kind = TExpr::Kind::Not;
       n.args.push_back(NotExpr());
@@ -467,6 +487,7 @@ class TParser {
   std::string_view sql_;
   std::vector<TToken> toks_;
   size_t i_ = 0;
+  int terms_ = 0;
 };
 
 }  // namespace

@@ -93,12 +93,18 @@ TEST(SqlParserTest, MalformedStatementsAreSyntaxErrors) {
       "select * from [T] where A=1x",
       "select * from [T] where A=@",
   };
-  for (const char* sql : bad) {
+  std::vector<std::string> all(std::begin(bad), std::end(bad));
+  std::string deep = "select * from [T] where ", chain = deep;
+  for (int i = 0; i < 100000; ++i) deep += "(not ";
+  for (int i = 0; i < 100000; ++i) chain += "ID=1 and ";
+  all.push_back(deep + "ID=1");
+  all.push_back(chain + "ID=1");
+  for (const std::string& sql : all) {
     try {
       ParseSql(sql);
-      ADD_FAILURE() << "accepted: " << sql;
+      ADD_FAILURE() << "accepted: " << sql.substr(0, 80);
     } catch (const EDatabaseError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("Chyba syntaxe v příkazu SQL", 0), 0u) << sql << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("Chyba syntaxe v příkazu SQL", 0), 0u) << sql.substr(0, 80);
     }
   }
 }
