@@ -143,6 +143,27 @@ TEST(DbfDurability, FailedRestructureLeavesOldOrNewTable) {
   EXPECT_GT(sawNew, 1);  // also when failing after the .dbf is in place
 }
 
+// Creating a table that fails part-way (the one operation failing) leaves
+// no table and no sidecars behind.
+TEST(DbfDurability, FailedCreateLeavesNothing) {
+  TTempDir dir;
+  for (int budget = 0;; ++budget) {
+    SCOPED_TRACE(budget);
+    ASSERT_LT(budget, 100);
+    TFaultFileSystem fs(budget, false, true);
+    TDbfCreateOptions options;
+    options.fs = &fs;
+    try {
+      TDbfFile::Create(dir / "t.dbf", Fields(), options)->Close();
+    } catch (const EDatabaseError&) {
+      EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+      continue;
+    }
+    EXPECT_EQ(TDbfFile::Open(dir / "t.dbf", TDbfAccess::ReadOnly)->Fields(), Fields());
+    break;
+  }
+}
+
 // A writer killed with SIGKILL in the middle of a bulk append.
 TEST(DbfDurability, KilledWriterLeavesTableThatOpens) {
   TTempDir dir;

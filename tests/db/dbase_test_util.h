@@ -15,13 +15,14 @@
 
 namespace paz::db::test {
 
-// The real file system with a write budget: the write that exceeds it
-// fails, either at once or after putting the first half of its bytes on
-// disk, and every later write fails too (a disk that has gone away).
+// The real file system with a write budget: the write (or rename, removal,
+// truncation) that exceeds it fails, either at once or after putting the
+// first half of its bytes on disk. A persistent fault fails every later one
+// too (a disk that has gone away); a transient one only that one.
 class TFaultFileSystem : public TFileSystem {
  public:
-  explicit TFaultFileSystem(int writesAllowed, bool tornWrite = false)
-      : left_(writesAllowed), torn_(tornWrite) {}
+  explicit TFaultFileSystem(int writesAllowed, bool tornWrite = false, bool transient = false)
+      : left_(writesAllowed), torn_(tornWrite), transient_(transient) {}
 
   bool Failed() const { return failed_; }
 
@@ -66,6 +67,7 @@ class TFaultFileSystem : public TFileSystem {
   };
 
   void Spend(TFile* file, uint64_t offset, const void* data, size_t size) {
+    if (failed_ && transient_) return;
     if (failed_ || left_-- <= 0) {
       if (!failed_ && torn_ && file && size > 1) file->WriteAt(offset, data, size / 2);
       failed_ = true;
@@ -75,6 +77,7 @@ class TFaultFileSystem : public TFileSystem {
 
   int left_;
   bool torn_;
+  bool transient_;
   bool failed_ = false;
 };
 

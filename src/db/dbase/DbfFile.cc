@@ -684,14 +684,6 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
   impl->recordLength = offset;
   impl->fields = fields;
 
-  // The .dbt and .cpg come first: a .dbf that exists is a complete table.
-  if (hasMemo) impl->memo = TDbtMemo::Create(fs, Sidecar(fs, path, ".dbt"), StemOf(path));
-  if (options.writeCpg) {
-    auto cpg = fs.Open(Sidecar(fs, path, ".cpg"), TOpenMode::Create);
-    std::string text = CpgTextOf(options.codePage);
-    cpg->WriteAt(0, text.data(), text.size());
-  }
-
   std::vector<uint8_t> header(impl->headerLength + 1, 0);
   header[kVersionOfs] = impl->version;
   header[kDateOfs] = uint8_t(impl->lastUpdate.year - 1900);
@@ -710,8 +702,27 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
   }
   header[impl->headerLength - 1] = kTerminator;
   header[impl->headerLength] = uint8_t(kEofByte);
-  impl->dbf = fs.Open(path, TOpenMode::Create);
-  impl->dbf->WriteAt(0, header.data(), header.size());
+
+  // The .dbt and .cpg come first: a .dbf that exists is a complete table.
+  // Whatever a failure leaves half-made is removed again.
+  try {
+    if (hasMemo) impl->memo = TDbtMemo::Create(fs, Sidecar(fs, path, ".dbt"), StemOf(path));
+    if (options.writeCpg) {
+      auto cpg = fs.Open(Sidecar(fs, path, ".cpg"), TOpenMode::Create);
+      std::string text = CpgTextOf(options.codePage);
+      cpg->WriteAt(0, text.data(), text.size());
+    }
+    impl->dbf = fs.Open(path, TOpenMode::Create);
+    impl->dbf->WriteAt(0, header.data(), header.size());
+  } catch (const EDatabaseError&) {
+    impl.reset();
+    try {
+      Drop(path, &fs);
+    } catch (const EDatabaseError&) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
   return std::unique_ptr<TDbfFile>(new TDbfFile(std::move(impl)));
 }
 
