@@ -285,6 +285,28 @@ TEST_F(ModuleTest, InitializeKeepsTheHostAndRefusesAnObjectThatIsNoApplication) 
   EXPECT_EQ(m.GetCommandCount(), 9);
 }
 
+// References the test holds besides the module's: AddRef/Release read the count.
+uint32_t References(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+TEST_F(ModuleTest, TheHostApplicationIsHeldUntilUnload) {
+  ComPtr<test::TFakeApp> app = MakeCom<test::TFakeApp>(HostHandle{0x1234});
+  IUnknown* unknown = static_cast<IUnknown*>(app.get());
+  ASSERT_EQ(References(unknown), 1u);
+  {
+    TLoadedModule m(BuiltModule());
+    m.Initialize(unknown);
+    EXPECT_EQ(References(unknown), 2u);
+    m.Initialize(unknown);
+    EXPECT_EQ(References(unknown), 2u) << "a second start must not keep a second reference";
+    m.Finalize();
+    EXPECT_EQ(References(unknown), 2u) << "shut-down keeps the host until unload";
+  }
+  EXPECT_EQ(References(unknown), 1u) << "unloading the module releases the host";
+}
+
 TEST_F(ModuleTest, ARenamedModuleNamesItsCommandsAfterItsFile) {
   const fs::path copy = dir_ / "X.gm";
   fs::copy_file(BuiltModule(), copy);
