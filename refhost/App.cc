@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/Format.h"
+#include "refhost/Text.h"
 
 namespace paz::refhost {
 
@@ -15,13 +16,6 @@ namespace {
 
 // Handles of the host's windows: distinct, never 0, far from small integers.
 constexpr HostHandle kFirstHandle = 0x10000;
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::optional<std::string> OptionalText(const char16_t* text) {
   if (!text) return std::nullopt;
@@ -127,9 +121,12 @@ HResult THostApp::ShowDatabaseView(const std::string& name) {
   if (!listed) return kFail;
   TDbView shown{name, "", {}, ""};
   for (const auto& [key, value] : ReadIniSection(ini, "Dbf6_" + name)) {
-    if (SameText(key, "Dbf1")) shown.table = value;
-    else if (SameText(key, "Connect")) shown.connect = value;
-    else if (key.size() > 5 && SameText(key.substr(0, 5), "Field")) shown.fields.push_back(value);
+    if (SameText(key, "Dbf1"))
+      shown.table = value;
+    else if (SameText(key, "Connect"))
+      shown.connect = value;
+    else if (key.size() > 5 && SameText(key.substr(0, 5), "Field"))
+      shown.fields.push_back(value);
   }
   if (shown.table.empty()) return kFail;
   dbView_ = std::move(shown);

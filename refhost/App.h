@@ -37,7 +37,8 @@ class THostSettings : public TComObject<IHostSettings> {
   void Store() const;
 
   std::string path_;
-  std::map<std::string, std::pair<std::string, std::string>> values_;  // lower name -> (name, value)
+  std::map<std::string, std::pair<std::string, std::string>>
+      values_;  // lower name -> (name, value)
 };
 
 // The keys of one section of an INI file, in file order; empty when the file
@@ -54,8 +55,8 @@ struct TFileAnswer {
 struct TDialogAnswers {
   std::deque<TFileAnswer> open_file;
   std::deque<TFileAnswer> save_file;
-  std::deque<std::optional<int32_t>> legend;   // chosen layer number, none: cancelled
-  std::deque<std::optional<TVertex>> coord;    // entered point, none: cancelled
+  std::deque<std::optional<int32_t>> legend;  // chosen layer number, none: cancelled
+  std::deque<std::optional<TVertex>> coord;   // entered point, none: cancelled
 };
 
 // What a host dialog was asked and how it ended.

@@ -236,9 +236,8 @@ HResult MakeCollection(void*, const Guid* iid, void** out) {
 }
 template <bool Save>
 HResult MakeFileDialog(void* app, const Guid* iid, void** out) {
-  return Guarded([&] {
-    return Answer(MakeCom<TFileDialog>(static_cast<THostApp*>(app), Save), iid, out);
-  });
+  return Guarded(
+      [&] { return Answer(MakeCom<TFileDialog>(static_cast<THostApp*>(app), Save), iid, out); });
 }
 HResult MakeLegendDialog(void* app, const Guid* iid, void** out) {
   return Guarded(

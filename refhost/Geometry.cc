@@ -42,9 +42,7 @@ double RingSignedArea(std::span<const TVertex> ring) {
   return sum / 2;
 }
 
-double Distance(double x1, double y1, double x2, double y2) {
-  return std::hypot(x2 - x1, y2 - y1);
-}
+double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x2 - x1, y2 - y1); }
 
 double PathLength(std::span<const TVertex> path, bool closed) {
   double length = 0;

@@ -101,9 +101,7 @@ void THostLayer::Touch() {
 
 HResult THostLayer::GetNumber(int32_t* out) { return ReturnValue(number_, out); }
 HResult THostLayer::GetMap(IMap** out) { return ReturnObject<IMap>(map_, out); }
-HResult THostLayer::GetObjects(LayerObjects** out) {
-  return ReturnObject<LayerObjects>(this, out);
-}
+HResult THostLayer::GetObjects(LayerObjects** out) { return ReturnObject<LayerObjects>(this, out); }
 HResult THostLayer::IsVisibleAt(double scale, WordBool* out) {
   return ReturnValue(ToWordBool(VisibleAt(scale)), out);
 }
@@ -217,7 +215,8 @@ HResult THostLegend::Changed(WordBool redraw) {
 // THostMap
 
 THostMap::THostMap(std::string fileName, std::shared_ptr<const TAliasTable> aliases)
-    : fileName_(std::move(fileName)), aliases_(std::move(aliases)),
+    : fileName_(std::move(fileName)),
+      aliases_(std::move(aliases)),
       legend_(MakeCom<THostLegend>()) {}
 
 THostMap::~THostMap() {
@@ -291,8 +290,7 @@ HResult THostMap::GetGridRows(IGridLines** out) {
   return Guarded([&] { return ReturnObject<IGridLines>(MakeCom<TGridLines>(grid_rows), out); });
 }
 HResult THostMap::GetGridColumns(IGridLines** out) {
-  return Guarded(
-      [&] { return ReturnObject<IGridLines>(MakeCom<TGridLines>(grid_columns), out); });
+  return Guarded([&] { return ReturnObject<IGridLines>(MakeCom<TGridLines>(grid_columns), out); });
 }
 HResult THostMap::GetLayers(Layers** out) { return ReturnObject<Layers>(this, out); }
 HResult THostMap::GetLegend(ILegend** out) { return ReturnObject<ILegend>(legend_, out); }

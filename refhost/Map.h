@@ -185,8 +185,7 @@ class THostMap : public TComObject<IMap, Layers> {
   HResult PAZ_STDCALL NewObjectID(int32_t reserved, int32_t* id) override;
   HResult PAZ_STDCALL AddObject(Obj* object, WordBool redraw) override;
   HResult PAZ_STDCALL NotifyChanged(WordBool idsChanged) override;
-  HResult PAZ_STDCALL CollectLayerObjects(int32_t number,
-                                          IObjectsCollection* collection) override;
+  HResult PAZ_STDCALL CollectLayerObjects(int32_t number, IObjectsCollection* collection) override;
   // Layers
   HResult PAZ_STDCALL Count(int32_t* count) override;
   HResult PAZ_STDCALL Item(int32_t index, ILayer** layer) override;

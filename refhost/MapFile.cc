@@ -30,6 +30,7 @@
 
 #include "data/Format.h"
 #include "refhost/Map.h"
+#include "refhost/Text.h"
 
 namespace paz::refhost {
 
@@ -46,40 +47,16 @@ std::string Num(double v) {
   return std::string(buf, res.ptr);
 }
 
-std::string Escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char c = text[++i];
-      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 void WriteObject(std::ostream& out, const THostObject& o) {
   if (o.kind() == 'G') {
     out << "object G " << o.id() << ' ' << o.status() << ' ' << o.members().size() << '\n';
     for (const auto& m : o.members()) WriteObject(out, *m);
     return;
   }
-  out << "object " << o.kind() << ' ' << o.id() << ' ' << o.status() << ' '
-      << o.elements().size() << '\n';
+  out << "object " << o.kind() << ' ' << o.id() << ' ' << o.status() << ' ' << o.elements().size()
+      << '\n';
   for (const auto& e : o.elements()) {
-    out << "element " << e->points.size() << ' ' << Escape(e->kind) << '\n';
+    out << "element " << e->points.size() << ' ' << EscapeLine(e->kind) << '\n';
     for (const TVertex& v : e->points) {
       out << "v " << Num(v.x) << ' ' << Num(v.y) << ' ' << Num(v.z) << '\n';
     }
@@ -128,7 +105,8 @@ class TMapFileReader {
         if (group < 0 || group > 99) Fail();
         map_.legend().groups[group] = Text();
       } else if (key == "def") {
-        THostLayerDef& def = Checked([&]() -> THostLayerDef& { return map_.legend().AddDef(Int()); });
+        THostLayerDef& def =
+            Checked([&]() -> THostLayerDef& { return map_.legend().AddDef(Int()); });
         def.name = Text();
       } else if (key == "style") {
         THostLayerDef* def = map_.legend().FindDef(Int());
@@ -193,7 +171,7 @@ class TMapFileReader {
   // The rest of the line after one separating blank.
   std::string Text() {
     if (!rest_.empty() && rest_.front() == ' ') rest_.remove_prefix(1);
-    std::string t = Unescape(rest_);
+    std::string t = UnescapeLine(rest_);
     rest_ = {};
     return t;
   }
@@ -294,18 +272,18 @@ void THostMap::SaveAs(const std::string& path) {
   for (double v : grid_columns) out << ' ' << Num(v);
   out << "\nlastid " << lastId_ << '\n';
   for (const auto& [group, name] : legend_->groups) {
-    out << "group " << group << ' ' << Escape(name) << '\n';
+    out << "group " << group << ' ' << EscapeLine(name) << '\n';
   }
   for (const auto& [number, def] : legend_->defs) {
-    out << "def " << number << ' ' << Escape(def->name) << '\n';
+    out << "def " << number << ' ' << EscapeLine(def->name) << '\n';
     for (const auto& [kind, s] : def->styles) {
       out << "style " << number << ' ' << kind << ' ' << s->color << ' ' << s->color2 << ' '
           << Num(s->width) << ' ' << Num(s->width2) << ' ' << (s->on ? 1 : 0) << '\n';
     }
   }
   for (const auto& [number, layer] : layers_) {
-    out << "layer " << number << ' ' << Num(layer->min_scale()) << ' '
-        << Num(layer->max_scale()) << ' ' << (layer->read_only() ? 1 : 0) << '\n';
+    out << "layer " << number << ' ' << Num(layer->min_scale()) << ' ' << Num(layer->max_scale())
+        << ' ' << (layer->read_only() ? 1 : 0) << '\n';
     for (const auto& o : layer->objects()) WriteObject(out, *o);
   }
   out << "end\n";

@@ -108,7 +108,8 @@ class TElementsView : public TComObject<Elements> {
     });
   }
   HResult PAZ_STDCALL Last(Element** out) override {
-    if (owner_->elements().empty()) return ReturnObject<Element>(static_cast<Element*>(nullptr), out);
+    if (owner_->elements().empty())
+      return ReturnObject<Element>(static_cast<Element*>(nullptr), out);
     return ReturnObject<Element>(owner_->elements().back(), out);
   }
 
@@ -195,10 +196,9 @@ double THostObject::DistanceTo(double x, double y) const {
 }
 
 HResult THostObject::QueryInterface(const Guid& iid, void** out) {
-  const bool refused = (iid == IPointObj::kIid && kind_ != 'B') ||
-                       (iid == ILineObj::kIid && kind_ != 'L') ||
-                       (iid == IPolygonObj::kIid && kind_ != 'A') ||
-                       (iid == IGroupObj::kIid && kind_ != 'G');
+  const bool refused =
+      (iid == IPointObj::kIid && kind_ != 'B') || (iid == ILineObj::kIid && kind_ != 'L') ||
+      (iid == IPolygonObj::kIid && kind_ != 'A') || (iid == IGroupObj::kIid && kind_ != 'G');
   if (refused) {
     if (!out) return kPointer;
     *out = nullptr;

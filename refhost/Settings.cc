@@ -9,44 +9,17 @@
 
 #include "data/Format.h"
 #include "refhost/App.h"
+#include "refhost/Text.h"
 
 namespace paz::refhost {
 
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return std::string(s);
-}
-
-std::string Escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char c = text[++i];
-      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -62,14 +35,15 @@ void THostSettings::Load() {
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;  // not a setting: ignored
     const std::string name = line.substr(0, eq);
-    values_[Lower(name)] = {name, Unescape(std::string_view(line).substr(eq + 1))};
+    values_[AsciiLower(name)] = {name, UnescapeLine(std::string_view(line).substr(eq + 1))};
   }
 }
 
 void THostSettings::Store() const {
   if (path_.empty()) return;
   std::ostringstream out;
-  for (const auto& [key, entry] : values_) out << entry.first << '=' << Escape(entry.second) << '\n';
+  for (const auto& [key, entry] : values_)
+    out << entry.first << '=' << EscapeLine(entry.second) << '\n';
   const std::string temp = path_ + ".tmp";
   std::ofstream file(temp, std::ios::binary | std::ios::trunc);
   file << out.str();
@@ -83,7 +57,7 @@ void THostSettings::Store() const {
 }
 
 std::optional<std::string> THostSettings::Get(const std::string& name) const {
-  auto it = values_.find(Lower(name));
+  auto it = values_.find(AsciiLower(name));
   if (it == values_.end()) return std::nullopt;
   return it->second.second;
 }
@@ -92,22 +66,23 @@ void THostSettings::Set(const std::string& name, const std::string& value) {
   if (name.empty() || name.find_first_of("=\r\n") != std::string::npos) {
     throw EListError(Format("Neplatný název nastavení \"%s\"", name.c_str()));
   }
-  auto previous = values_.find(Lower(name));
+  auto previous = values_.find(AsciiLower(name));
   std::optional<std::pair<std::string, std::string>> old;
   if (previous != values_.end()) old = previous->second;
-  values_[Lower(name)] = {name, value};
+  values_[AsciiLower(name)] = {name, value};
   try {
     Store();
   } catch (...) {
     // The store and the file stay alike when the file cannot be written.
-    if (old) values_[Lower(name)] = *old;
-    else values_.erase(Lower(name));
+    if (old)
+      values_[AsciiLower(name)] = *old;
+    else
+      values_.erase(AsciiLower(name));
     throw;
   }
 }
 
-HResult THostSettings::ReadValue(const char16_t* name, const char16_t* defaultValue,
-                                 Bstr* value) {
+HResult THostSettings::ReadValue(const char16_t* name, const char16_t* defaultValue, Bstr* value) {
   return Guarded([&] {
     const auto stored = Get(InText(name));
     return ReturnText(stored ? *stored : InText(defaultValue), value);
@@ -127,13 +102,13 @@ std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::strin
   std::ifstream in(path, std::ios::binary);
   std::string line;
   bool inside = false;
-  const std::string wanted = Lower(section);
+  const std::string wanted = AsciiLower(section);
   while (std::getline(in, line)) {
     const std::string t = Trim(line);
     if (t.empty() || t[0] == ';') continue;
     if (t.front() == '[') {
       const size_t close = t.find(']');
-      inside = close != std::string::npos && Lower(Trim(t.substr(1, close - 1))) == wanted;
+      inside = close != std::string::npos && AsciiLower(Trim(t.substr(1, close - 1))) == wanted;
       continue;
     }
     if (!inside) continue;

@@ -6,17 +6,14 @@
 #include <cmath>
 #include <limits>
 
+#include "refhost/Text.h"
+
 namespace paz::refhost {
 
 namespace {
 
 constexpr double kMetresPerPixelAtScale1 = 0.0254 / 96;
 constexpr int32_t kDefaultLocateZone = 4;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 class TUpdater : public TComObject<IUpdater> {
  public:
@@ -276,7 +273,7 @@ bool THostMapView::DetectAt(int32_t wx, int32_t wy) {
 }
 
 bool THostMapView::HasToolNamed(const std::string& name) const {
-  return tools_.count(Lower(name)) != 0;
+  return tools_.count(AsciiLower(name)) != 0;
 }
 
 template <class F>
@@ -322,9 +319,7 @@ HResult THostMapView::UpdateCursor(HostHandle& cursor) {
 
 HResult THostMapView::GetMaps(IMaps** out) { return ReturnObject<IMaps>(this, out); }
 
-HResult THostMapView::GetActiveMap(IMap** out) {
-  return ReturnObject<IMap>(active_map(), out);
-}
+HResult THostMapView::GetActiveMap(IMap** out) { return ReturnObject<IMap>(active_map(), out); }
 
 HResult THostMapView::SetActiveMap(IMap* map) {
   for (size_t i = 0; i < maps_.size(); ++i) {
@@ -346,9 +341,8 @@ HResult THostMapView::SetActualObject(Obj* object) {
     return kOk;
   }
   THostObject* o = THostObject::From(object);
-  const bool shown = o && std::any_of(maps_.begin(), maps_.end(), [&](const ComPtr<THostMap>& m) {
-                       return m->Contains(o);
-                     });
+  const bool shown = o && std::any_of(maps_.begin(), maps_.end(),
+                                      [&](const ComPtr<THostMap>& m) { return m->Contains(o); });
   if (!shown) return kInvalidArg;
   actual_ = ComPtr<THostObject>(o);
   return kOk;
@@ -378,8 +372,7 @@ HResult THostMapView::MapToWindow(double x, double y, int32_t* wx, int32_t* wy) 
 HResult THostMapView::GetClientWidth(int32_t* out) { return ReturnValue(width_, out); }
 HResult THostMapView::GetClientHeight(int32_t* out) { return ReturnValue(height_, out); }
 
-HResult THostMapView::GetCursorPosition(int32_t* wx, int32_t* wy, double* x, double* y,
-                                        double* z) {
+HResult THostMapView::GetCursorPosition(int32_t* wx, int32_t* wy, double* x, double* y, double* z) {
   if (!wx || !wy || !x || !y || !z) return kPointer;
   const TVertex p = ToMap(cursorX_, cursorY_);
   *wx = cursorX_;
@@ -392,8 +385,7 @@ HResult THostMapView::GetCursorPosition(int32_t* wx, int32_t* wy, double* x, dou
 
 HResult THostMapView::GetDisplayScale(double* out) { return ReturnValue(scale_, out); }
 
-HResult THostMapView::Snap(WordBool enabled, WordBool onLine, double* x, double* y,
-                           int32_t* kind) {
+HResult THostMapView::Snap(WordBool enabled, WordBool onLine, double* x, double* y, int32_t* kind) {
   if (!x || !y || !kind) return kPointer;
   *kind = 0;
   if (!FromWordBool(enabled)) return kOk;
@@ -437,7 +429,7 @@ HResult THostMapView::RegisterTool(HostHandle module, const char16_t* name, int3
   return Guarded([&]() -> HResult {
     const std::string n = InText(name);
     if (n.empty()) return kInvalidArg;
-    tools_[Lower(n)] = {n, module, toolKind};
+    tools_[AsciiLower(n)] = {n, module, toolKind};
     lastRegistered_ = n;
     return kOk;
   });
@@ -447,18 +439,18 @@ HResult THostMapView::RegisterTool(HostHandle module, const char16_t* name, int3
 // in a view where it never ran asks for it.
 HResult THostMapView::UnregisterTool(const char16_t* name) {
   return Guarded([&] {
-    const std::string n = Lower(InText(name));
+    const std::string n = AsciiLower(InText(name));
     tools_.erase(n);
-    if (Lower(activeTool_) == n) activeTool_.clear();
-    if (Lower(lastRegistered_) == n) lastRegistered_.clear();
+    if (AsciiLower(activeTool_) == n) activeTool_.clear();
+    if (AsciiLower(lastRegistered_) == n) lastRegistered_.clear();
     return kOk;
   });
 }
 
 HResult THostMapView::IsToolActive(const char16_t* name, WordBool* out) {
   return Guarded([&] {
-    const std::string n = Lower(InText(name));
-    return ReturnValue(ToWordBool(!activeTool_.empty() && Lower(activeTool_) == n), out);
+    const std::string n = AsciiLower(InText(name));
+    return ReturnValue(ToWordBool(!activeTool_.empty() && AsciiLower(activeTool_) == n), out);
   });
 }
 

@@ -52,7 +52,9 @@ class THostSnapSymbol : public TComObject<SnapSymbol> {
   HResult PAZ_STDCALL SetX(double v) override { return x = v, kOk; }
   HResult PAZ_STDCALL SetY(double v) override { return y = v, kOk; }
   HResult PAZ_STDCALL GetKind(int32_t* k) override { return ReturnValue(kind, k); }
-  HResult PAZ_STDCALL GetVisible(WordBool* v) override { return ReturnValue(ToWordBool(visible), v); }
+  HResult PAZ_STDCALL GetVisible(WordBool* v) override {
+    return ReturnValue(ToWordBool(visible), v);
+  }
   HResult PAZ_STDCALL GetX(double* v) override { return ReturnValue(x, v); }
   HResult PAZ_STDCALL GetY(double* v) override { return ReturnValue(y, v); }
 };
@@ -212,7 +214,9 @@ class THostMapWindow : public TComObject<IMapWindow> {
   HostHandle handle() const { return handle_; }
   THostMapView& view() const { return *view_; }
 
-  HResult PAZ_STDCALL GetHandle(HostHandle* window) override { return ReturnValue(handle_, window); }
+  HResult PAZ_STDCALL GetHandle(HostHandle* window) override {
+    return ReturnValue(handle_, window);
+  }
   HResult PAZ_STDCALL GetMapView(IQMapView** view) override {
     return ReturnObject<IQMapView>(view_, view);
   }

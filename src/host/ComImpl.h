@@ -20,7 +20,9 @@ namespace paz {
 namespace detail {
 
 template <class I>
-concept HasBaseInterface = requires { typename I::Base; };
+concept HasBaseInterface = requires {
+  typename I::Base;
+};
 
 // True when iid names I or one of the interfaces I derives from (declared by
 // `using Base = ...;` in the interface).

@@ -39,9 +39,9 @@ class AppTest : public ::testing::Test {
 
 std::string ReadSetting(IHostSettings* s, const char* name, const char* def) {
   BstrHolder value;
-  HostCheck(s->ReadValue(BstrHolder::FromUtf8(name).get(), BstrHolder::FromUtf8(def).get(),
-                         value.out()),
-            "IHostSettings.ReadValue");
+  HostCheck(
+      s->ReadValue(BstrHolder::FromUtf8(name).get(), BstrHolder::FromUtf8(def).get(), value.out()),
+      "IHostSettings.ReadValue");
   return value.Utf8();
 }
 
@@ -152,7 +152,8 @@ TEST_F(AppTest, DatabaseViewIsReadFromTheMapSettingsFile) {
 
   std::ofstream(Path("obec.ini"))
       << "[Main]\nReadWrite=1\n[Dbf6]\n1=Jine\n2=PAZ\n[Dbf6_PAZ]\n"
-         "Dbf1=PAZ,Obce_L;Access;/data/obec.mdb\nField1=PAZ.ID\nField2=PAZ.NAZEV\nConnect=PAZ.ID,E,\n";
+         "Dbf1=PAZ,Obce_L;Access;/data/"
+         "obec.mdb\nField1=PAZ.ID\nField2=PAZ.NAZEV\nConnect=PAZ.ID,E,\n";
   EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", nullptr, nullptr), kInvalidArg);
   HostCheck(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), "ShowDbCmd");
   ASSERT_TRUE(app->db_view().has_value());
@@ -392,8 +393,8 @@ TEST_F(AppTest, EventControlCarriesViewEventsToItsHandler) {
   HostCheck(view.UpdateCursor(cursor), "cursor");
   EXPECT_EQ(cursor, 77u);
   EXPECT_EQ(view.KeyDown(0, 0), kFail);  // a handler's failure reaches the view
-  EXPECT_EQ(handler->log, (std::vector<std::string>{"down 1 7,8", "move", "up", "key 75", "keyup",
-                                                    "cursor"}));
+  EXPECT_EQ(handler->log,
+            (std::vector<std::string>{"down 1 7,8", "move", "up", "key 75", "keyup", "cursor"}));
 
   ComPtr<IQMEventHandler> current;
   HostCheck(control->GetHandler(current.out()), "GetHandler");

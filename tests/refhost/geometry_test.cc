@@ -45,9 +45,9 @@ TEST(Geometry, NearestOnSegmentClampsAndInterpolatesZ) {
   struct Case {
     double x, y, ex, ey, ez;
   } cases[] = {
-      {5, 3, 5, 0, 15},      // inside: foot of the perpendicular
-      {-4, 1, 0, 0, 10},     // before a: a
-      {13, -2, 10, 0, 20},   // after b: b
+      {5, 3, 5, 0, 15},     // inside: foot of the perpendicular
+      {-4, 1, 0, 0, 10},    // before a: a
+      {13, -2, 10, 0, 20},  // after b: b
       {2.5, 0, 2.5, 0, 12.5},
   };
   for (const Case& c : cases) {
@@ -68,16 +68,28 @@ TEST(ObjectMeasures, AreaLengthAndExtentByKind) {
     double area, length;
     TBox extent;
   } cases[] = {
-      {"area with a hole", Make('A', {{"P", kSquare}, {"L", kHole}}), 100 - 6, 40 + 10,
+      {"area with a hole",
+       Make('A', {{"P", kSquare}, {"L", kHole}}),
+       100 - 6,
+       40 + 10,
        {0, 0, 10, 10, true}},
       // Orientation does not decide: a counter-clockwise outer ring counts the same.
       {"area, ring open and anticlockwise",
-       Make('A', {{"P", Ring{{10, 0}, {10, 10}, {0, 10}, {0, 0}}}}), 100, 40, {0, 0, 10, 10, true}},
+       Make('A', {{"P", Ring{{10, 0}, {10, 10}, {0, 10}, {0, 0}}}}),
+       100,
+       40,
+       {0, 0, 10, 10, true}},
       {"two islands", Make('A', {{"P", kSquare}, {"P", kHole}}), 106, 50, {0, 0, 10, 10, true}},
-      {"multi-part line", Make('L', {{"", Ring{{0, 0}, {3, 4}}}, {"", Ring{{10, 10}, {10, 12}, {11, 12}}}}),
-       0, 5 + 2 + 1, {0, 0, 11, 12, true}},
-      {"line along a square is not closed", Make('L', {{"", Ring(kSquare.begin(), kSquare.end() - 1)}}), 0,
-       30, {0, 0, 10, 10, true}},
+      {"multi-part line",
+       Make('L', {{"", Ring{{0, 0}, {3, 4}}}, {"", Ring{{10, 10}, {10, 12}, {11, 12}}}}),
+       0,
+       5 + 2 + 1,
+       {0, 0, 11, 12, true}},
+      {"line along a square is not closed",
+       Make('L', {{"", Ring(kSquare.begin(), kSquare.end() - 1)}}),
+       0,
+       30,
+       {0, 0, 10, 10, true}},
       {"point", Make('B', {{"", Ring{{7, -3, 2}}}}), 0, 0, {7, -3, 7, -3, true}},
   };
   for (const Case& c : cases) {

@@ -56,7 +56,7 @@ TEST(MapLayers, VisibilityByScale) {
     double lo, hi, scale;
     bool visible;
   } cases[] = {
-      {0, 0, 1e9, true},  {1000, 0, 999, false}, {1000, 0, 1000, true},
+      {0, 0, 1e9, true},     {1000, 0, 999, false},  {1000, 0, 1000, true},
       {0, 5000, 5000, true}, {0, 5000, 5001, false}, {1000, 5000, 2000, true},
   };
   for (const Case& c : cases) {

@@ -289,8 +289,8 @@ class TRecordingSink : public TComObject<IQMEvent> {
   }
 
  private:
-  HResult Note(const char* what, IUnknown* sender, IQMapView* view, int32_t a, int32_t b,
-               int32_t x, int32_t y) {
+  HResult Note(const char* what, IUnknown* sender, IQMapView* view, int32_t a, int32_t b, int32_t x,
+               int32_t y) {
     if (!SameObject(sender, view)) return kFail;
     log.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
                   std::to_string(x) + " " + std::to_string(y));
@@ -317,9 +317,9 @@ TEST(ViewEvents, EverySinkHearsTheSixEventsOnce) {
   HostCheck(f.view->UpdateCursor(cursor), "cursor");
   EXPECT_EQ(cursor, 102u);  // each sink may change the cursor in turn
 
-  const std::vector<std::string> expected = {"down 1 1 10 20", "move 0 0 11 21", "up 1 0 12 22",
-                                             "keydown 75 0 0 0", "keyup 16 1 0 0",
-                                             "cursor 0 0 0 0"};
+  const std::vector<std::string> expected = {"down 1 1 10 20", "move 0 0 11 21",
+                                             "up 1 0 12 22",   "keydown 75 0 0 0",
+                                             "keyup 16 1 0 0", "cursor 0 0 0 0"};
   EXPECT_EQ(first->log, expected);
   EXPECT_EQ(second->log, expected);
   int32_t wx = 0, wy = 0;
