@@ -44,16 +44,4 @@ TXY TCoordConv::ConicToHost(double fileX, double fileY) const {
   return {rho * std::sin(theta) + kFalseEasting, c_.rho0 - rho * std::cos(theta) + kFalseNorthing};
 }
 
-double Round4(double x) {
-  constexpr double kTwo52 = 4503599627370496.0;
-  const double t = x * 10000.0;
-  // From 2^52 on every double is a whole number: x has no finer digits to
-  // drop, and dividing back could only move it by a unit in the last place.
-  if (!(std::fabs(t) < kTwo52)) return x;
-  // Adding and taking away 2^52 leaves no room for a fraction, so the sum is
-  // rounded by the hardware's default mode: to nearest, halves to even.
-  const double big = std::copysign(kTwo52, t);
-  return ((t + big) - big) / 10000.0;
-}
-
 }  // namespace paz

@@ -3,6 +3,8 @@
 // and the four-decimal rounding of values read from files.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 namespace paz {
@@ -70,6 +72,19 @@ class TCoordConv {
 // x brought to the nearest 0.0001: x * 10000 to the nearest integer, halves
 // to even, divided by 10000. Non-finite values and values too large to carry
 // four decimals pass unchanged.
-double Round4(double x);
+// The rounding below needs sums rounded to double, not to a wider format.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round to double");
+
+inline double Round4(double x) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double t = x * 10000.0;
+  // From 2^52 on every double is a whole number: x has no finer digits to
+  // drop, and dividing back could only move it by a unit in the last place.
+  if (!(std::fabs(t) < kTwo52)) return x;
+  // Adding and taking away 2^52 leaves no room for a fraction, so the sum is
+  // rounded by the hardware's default mode: to nearest, halves to even.
+  const double big = std::copysign(kTwo52, t);
+  return ((t + big) - big) / 10000.0;
+}
 
 }  // namespace paz
