@@ -19,6 +19,14 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Digits with an optional sign: the common case of an integer field, read
+// without the general number parser.
+bool IsIntegerText(std::string_view t) {
+  for (char c : t)
+    if (c == '.' || c == ',' || c == 'e' || c == 'E') return false;
+  return true;
+}
+
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 bool ValidDate(int y, int m, int d) {
@@ -216,7 +224,7 @@ void DecodeFieldInto(const TDbfField& f, TDbfCodePage cp, std::string_view raw, 
         out.emplace<std::monostate>();
         return;
       }
-      if (f.decimals == 0 && t.find_first_of(".,eE") == std::string_view::npos) {
+      if (f.decimals == 0 && IsIntegerText(t)) {
         const char* begin = t.data() + (t[0] == '+' ? 1 : 0);
         int64_t i = 0;
         auto r = std::from_chars(begin, t.data() + t.size(), i);
@@ -236,10 +244,10 @@ void DecodeFieldInto(const TDbfField& f, TDbfCodePage cp, std::string_view raw, 
     }
     case TDbfType::Date: {
       TDateTime d;
-      if (raw.size() == 8 &&
-          raw.find_first_not_of(std::string_view(" 0\0", 3)) != std::string_view::npos &&
-          Digits(raw.substr(0, 4), d.year) && Digits(raw.substr(4, 2), d.month) &&
-          Digits(raw.substr(6, 2), d.day) && ValidDate(d.year, d.month, d.day))
+      // Blank, zero or NUL-filled dates fail the digit or range checks.
+      if (raw.size() == 8 && Digits(raw.substr(0, 4), d.year) &&
+          Digits(raw.substr(4, 2), d.month) && Digits(raw.substr(6, 2), d.day) &&
+          ValidDate(d.year, d.month, d.day))
         out.emplace<TDateTime>(d);
       else
         out.emplace<std::monostate>();
