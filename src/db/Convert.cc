@@ -128,6 +128,52 @@ int CompareText(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+
+// Primary weight of one case-folded code point.
+int Weight(char32_t c) {
+  auto letter = [](char base, int extra = 0) { return 100 + (base - 'a') * 4 + extra; };
+  if (c >= 'a' && c <= 'z') return letter(static_cast<char>(c));
+  if (c >= '0' && c <= '9') return 60 + static_cast<int>(c - '0');
+  if (c < 0x80) return static_cast<int>(c) / 4;  // spaces and punctuation first
+  switch (c) {
+    case U'á': case U'ä': case U'à': case U'â': return letter('a');
+    case U'č': return letter('c', 2);
+    case U'ç': case U'ć': return letter('c');
+    case U'ď': return letter('d');
+    case U'é': case U'ě': case U'ë': case U'è': case U'ê': return letter('e');
+    case U'í': case U'î': return letter('i');
+    case U'ľ': case U'ĺ': case U'ł': return letter('l');
+    case U'ň': case U'ń': return letter('n');
+    case U'ó': case U'ô': case U'ö': case U'ő': return letter('o');
+    case U'ř': return letter('r', 2);
+    case U'ŕ': return letter('r');
+    case U'š': return letter('s', 2);
+    case U'ś': return letter('s');
+    case U'ť': return letter('t');
+    case U'ú': case U'ů': case U'ü': case U'ű': return letter('u');
+    case U'ý': return letter('y');
+    case U'ž': return letter('z', 2);
+    case U'ź': case U'ż': return letter('z');
+    default: return 1000 + static_cast<int>(c);
+  }
+}
+
+}  // namespace
+
+int CollateText(std::string_view a, std::string_view b) {
+  std::string fa = FoldCase(a), fb = FoldCase(b);
+  size_t i = 0, j = 0;
+  while (i < fa.size() && j < fb.size()) {
+    int wa = Weight(NextCodePoint(fa, i)), wb = Weight(NextCodePoint(fb, j));
+    if (wa != wb) return wa < wb ? -1 : 1;
+  }
+  if (i < fa.size()) return 1;
+  if (j < fb.size()) return -1;
+  int c = fa.compare(fb);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 bool ValidDate(const TDateTime& d) {
   return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
          d.day <= Days(d.year, d.month) && d.hour >= 0 && d.hour < 24 && d.minute >= 0 && d.minute < 60 &&
@@ -374,10 +420,7 @@ int CompareValues(const TValue& a, const TValue& b, bool foldText) {
     if (auto p = ParseDate(*sa)) return *p < *tb ? -1 : (*tb < *p ? 1 : 0);
   }
   std::string xa = ValueToText(a), xb = ValueToText(b);
-  if (foldText) {
-    xa = FoldCase(xa);
-    xb = FoldCase(xb);
-  }
+  if (foldText) return CollateText(xa, xb);
   int c = xa.compare(xb);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

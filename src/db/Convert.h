@@ -17,6 +17,11 @@ namespace paz::db {
 std::string FoldCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);  // folded, then binary
+// The order of text in sorted results: Czech alphabetical order without
+// regard to case (č after c, ř after r, š after s, ž after z; other accents
+// only break ties). Returns 0 exactly when the texts are equal without
+// regard to case, so it also serves equality.
+int CollateText(std::string_view a, std::string_view b);
 
 std::string FormatDate(const TDateTime& d);        // "1.2.2024" or "1.2.2024 13:05:00"
 std::string FormatIsoDate(const TDateTime& d);     // "2024-02-01 13:05:00"

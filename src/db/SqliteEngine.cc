@@ -50,10 +50,8 @@ std::string Quote(const std::string& name) {
 }
 
 int NoCaseCollation(void*, int na, const void* a, int nb, const void* b) {
-  std::string fa = FoldCase(std::string_view(static_cast<const char*>(a), na));
-  std::string fb = FoldCase(std::string_view(static_cast<const char*>(b), nb));
-  int c = fa.compare(fb);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  return CollateText(std::string_view(static_cast<const char*>(a), na),
+                     std::string_view(static_cast<const char*>(b), nb));
 }
 
 constexpr char kNoCase[] = "PAZ_NOCASE";

@@ -43,6 +43,7 @@ TEST_P(TStatementTest, SelectsReturnTheRowsOfTheirConditions) {
       {"select [ID] from [Obce] where [KOD]=\"A001\" or [KOD]=\"B002\" order by [ID]", "1;3;5"},
       {"select [ID] from [Obce] where not ([ID]<4)", "4;5"},
       {"select [NAZEV] from [Obce] order by [NAZEV]", ";Brno;Ostrava;Praha;Říčany"},
+      {"select [NAZEV] from [Obce] where [ID]<>4 order by [NAZEV] desc", "Říčany;Praha;Ostrava;Brno"},
       {"select [KOD], [ID] from [Obce] order by [KOD], [ID] desc", "a001|3;A001|1;A002|2;B001|4;B002|5"},
       {"select [Obce].[ID] from obce where [ID]=2;", "2"},
       {"SELECT [ID] FROM [Obce] WHERE [ID] = 2", "2"},
