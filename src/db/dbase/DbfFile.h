@@ -80,9 +80,9 @@ struct TDbfCreateOptions {
 //
 // Values written: null → the field's empty form; C takes text (numbers are
 // written as text); N/F take int64, double, bool or a number as text; D takes
-// TDateTime or text "YYYYMMDD"/"YYYY-MM-DD"; L takes bool, 0/1, or text
-// T/F/Y/N; M takes text. A value that does not fit its field (too long,
-// too many digits, a character outside the code page, text that is no
+// TDateTime or text "YYYYMMDD", "YYYY-MM-DD" or "D.M.YYYY"; L takes bool,
+// 0/1, or text T/F/Y/N/1/0; M takes text (or TBlob bytes, stored as they are). A value that does
+// not fit its field (too long, too many digits, a character outside the code page, text that is no
 // number or date) raises EDatabaseError naming the field and value; nothing
 // is ever cut.
 //
@@ -92,7 +92,9 @@ struct TDbfCreateOptions {
 // than it holds. Updates and deletions are written through at once. Once
 // Flush() returns, everything written survives the end of the process; Sync()
 // additionally asks the operating system to put it on the disk. Close() and
-// the destructor flush. One writer per table at a time; there is no locking.
+// the destructor flush (the destructor swallows a failure; call Close() to
+// see it). A unique one-column index refuses repeated values on every write.
+// One writer per table at a time; there is no locking.
 class TDbfFile {
  public:
   // Opens an existing table. `path` is the .dbf path; its file name is looked
@@ -114,12 +116,14 @@ class TDbfFile {
   static std::string TablePath(const std::string& dir, std::string_view table,
                                TFileSystem* fs = nullptr);
 
-  // Rebuilds the table with a new structure, keeping its rows and deleted
-  // flags dropped (deleted rows are not copied). `sourceOf[i]` is the index
-  // of the old field whose values fill new field i, or -1 for an empty field.
-  // The new table is written beside under a temporary name and then renamed
-  // over the old one; on failure the old table stays as it was. The table
-  // must not be open. Index definitions whose columns survive are kept.
+  // Rebuilds the table with a new structure, keeping its live rows (deleted
+  // ones are not copied). `sourceOf[i]` is the index of the old field whose
+  // values fill new field i, or -1 for an empty field; a value that does not
+  // fit its new field raises. The new table is written and synced beside
+  // under a temporary name, then renamed over the old one: a failure at any
+  // point leaves the old table or the new one whole (the new .dbt extends the
+  // old one, so the old .dbf reads right with either). The table must not be
+  // open. Index definitions whose columns all survive are kept.
   static void Restructure(const std::string& path, const std::vector<TDbfField>& fields,
                           const std::vector<int>& sourceOf, TFileSystem* fs = nullptr);
 
@@ -132,7 +136,7 @@ class TDbfFile {
 
   const std::string& Path() const;
   const std::vector<TDbfField>& Fields() const;
-  // Index of the field named `name` (ASCII case ignored), -1 when there is none.
+  // Index of the field named `name` (case ignored), -1 when there is none.
   int FieldIndex(std::string_view name) const;
   bool ReadOnly() const;
   TDbfCodePage CodePage() const;
