@@ -221,13 +221,14 @@ HResult THostObject::GetElements(Elements** out) {
 
 HResult THostObject::GetExtent(double* x1, double* y1, double* x2, double* y2) {
   if (!x1 || !y1 || !x2 || !y2) return kPointer;
+  // An object still without vertices (one being drawn, an empty record read
+  // from a file) answers a zero box: searches over a layer must not stop at it.
   const TBox box = Extent();
-  if (!box.valid) return kFail;
-  *x1 = box.x1;
-  *y1 = box.y1;
-  *x2 = box.x2;
-  *y2 = box.y2;
-  return kOk;
+  *x1 = box.valid ? box.x1 : 0;
+  *y1 = box.valid ? box.y1 : 0;
+  *x2 = box.valid ? box.x2 : 0;
+  *y2 = box.valid ? box.y2 : 0;
+  return box.valid ? kOk : kFalseResult;
 }
 
 HResult THostObject::GetLength(double* out) { return ReturnValue(Length(), out); }

@@ -137,7 +137,7 @@ struct Obj : IUnknown {
   virtual HResult PAZ_STDCALL GetStatus(int32_t* status) = 0;
   virtual HResult PAZ_STDCALL GetElements(Elements** elements) = 0;
   // Bounding box of all vertices (of all members for a group); an object without
-  // vertices fails with kFail.
+  // vertices answers a zero box with kFalseResult (a success status).
   virtual HResult PAZ_STDCALL GetExtent(double* x1, double* y1, double* x2, double* y2) = 0;
   // Length: sum of the lengths of all elements (the perimeter, holes included,
   // for an area). Area: outer boundaries minus holes, 0 for points and lines.

@@ -127,10 +127,11 @@ TEST(ObjectMeasures, GroupSumsItsMembersAndRefusesCycles) {
   EXPECT_EQ(n, 2);
 }
 
-TEST(ObjectMeasures, ObjectWithoutVerticesHasNoExtent) {
+TEST(ObjectMeasures, ObjectWithoutVerticesAnswersAZeroBox) {
   auto o = THostObject::Create('L');
-  double x1, y1, x2, y2;
-  EXPECT_EQ(o->GetExtent(&x1, &y1, &x2, &y2), kFail);
+  double x1 = 9, y1 = 9, x2 = 9, y2 = 9;
+  EXPECT_EQ(o->GetExtent(&x1, &y1, &x2, &y2), kFalseResult);
+  EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{0, 0, 0, 0}));
   EXPECT_DOUBLE_EQ(o->Length(), 0);
 }
 
