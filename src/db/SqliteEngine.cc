@@ -687,7 +687,10 @@ void TSqliteEngine::RenameTable(const std::string& from, const std::string& to) 
          return names;
        }()) {
     std::string flags, name;
-    if (SplitIndexName(stored, src, flags, name)) Exec("DROP INDEX " + Quote(stored));
+    if (SplitIndexName(stored, src, flags, name)) {
+      Exec("DROP INDEX " + Quote(stored));
+      for (const char* when : {"INSERT", "UPDATE"}) Exec("DROP TRIGGER IF EXISTS " + Quote(stored + "~" + when));
+    }
   }
   for (const auto& d : indexes)
     if (d.name != "PrimaryKey" || !d.primaryKey) ours.push_back(d);

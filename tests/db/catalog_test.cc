@@ -146,6 +146,13 @@ TEST(CatalogTest, IndexFlagsAreEnforced) {
   EXPECT_THROW(ExecuteSql(cs, "create unique index U on [T] (B)"), EDatabaseError);  // repeats
   EXPECT_EQ(cat.Indexes("T").size(), 1u);
   EXPECT_EQ(Rows(cs, "select A from [T]"), "1;2");
+  // the flags move with a renamed table and go with a dropped index
+  cat.RenameTable("T", "U");
+  EXPECT_EQ(cat.Indexes("U"), t.indexes);
+  EXPECT_THROW(ExecuteSql(cs, "insert into [U] (B) values (3)"), EDatabaseError);
+  ExecuteSql(cs, "drop index PK on [U]");
+  ExecuteSql(cs, "insert into [U] (B) values (3)");
+  EXPECT_EQ(Rows(cs, "select B from [U] where A is null"), "3");
 }
 
 TEST(CatalogTest, DBaseDirectoryListsTablesAndMapsTypes) {
