@@ -184,8 +184,8 @@ size_t TBufStream::ReadSlow(void* data, size_t n) {
   return avail;
 }
 
-void TBufStream::ReadBuffer(void* data, size_t n) {
-  if (Read(data, n) != n) throw EBufStreamError(Format("Chyba čtení souboru %s", name_.c_str()));
+void TBufStream::ShortRead() const {
+  throw EBufStreamError(Format("Chyba čtení souboru %s", name_.c_str()));
 }
 
 void TBufStream::WriteSlow(const void* data, size_t n) {

@@ -84,7 +84,9 @@ class TBufStream {
     return ReadSlow(data, n);
   }
   // Reads exactly n bytes or raises EBufStreamError.
-  void ReadBuffer(void* data, size_t n);
+  void ReadBuffer(void* data, size_t n) {
+    if (Read(data, n) != n) ShortRead();
+  }
 
   // Writes n bytes at the position (through the window when they fit in it).
   void Write(const void* data, size_t n) {
@@ -113,6 +115,7 @@ class TBufStream {
 
  private:
   size_t ReadSlow(void* data, size_t n);
+  [[noreturn]] void ShortRead() const;
   void WriteSlow(const void* data, size_t n);
   void MarkDirty(size_t lo, size_t hi) {
     if (lo < dirtyLo_) dirtyLo_ = lo;

@@ -352,7 +352,8 @@ void TShpReader::ReadContent(const TShpRecord& rec) {
   const size_t size = 2 * size_t{rec.contentWords};
   content_.resize(size);
   StoreLE32(content_.data(), static_cast<uint32_t>(rec.type));
-  shp_.Seek(static_cast<int64_t>(rec.contentOffset + 4), TSeekOrigin::Begin);
+  const auto body = static_cast<int64_t>(rec.contentOffset + 4);
+  if (shp_.Position() != body) shp_.Seek(body, TSeekOrigin::Begin);
   shp_.ReadBuffer(content_.data() + 4, size - 4);
   DecodeShape(content_.data(), size, shape_);
 }
