@@ -345,6 +345,7 @@ void PrintRatios() {
   std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall", "plain CPU",
               "plain wall", "codec share CPU");
   bool ok = true;
+  int judged = 0;
   for (const char* op : {"write", "read", "decode"}) {
     for (const char* w : {"points", "polylines"}) {
       const std::string k = std::string(op) + "/" + w + "/";
@@ -369,11 +370,17 @@ void PrintRatios() {
                   paz.wall / plain.wall, share.c_str());
       // The targets are for writing and reading with host objects; decoding
       // alone is shown for what the geometry code itself costs.
-      if (std::string(op) != "decode") ok = ok && vsShapelib <= 0.5 && vsPlain <= 10;
+      if (std::string(op) != "decode") {
+        ok = ok && vsShapelib <= 0.5 && vsPlain <= 10;
+        ++judged;
+      }
     }
   }
-  std::printf("Targets on CPU time (at most 0.5x shapelib, within 10x plain I/O): %s\n",
-              ok ? "met" : "NOT met");
+  if (judged < 4)
+    std::printf("Targets: not judged (only %d of the 4 write and read rows ran)\n", judged);
+  else
+    std::printf("Targets on CPU time (at most 0.5x shapelib, within 10x plain I/O): %s\n",
+                ok ? "met" : "NOT met");
 }
 
 }  // namespace
