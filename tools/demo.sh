@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# tools/demo.sh [BUILD_DIR]   the demo of `./run demo`
+# Builds zandor and PAZ.gm when they are missing, writes the demo workspaces
+# into demo/ (ignored by git) and plays the demo session in the reference
+# host: the module's menu, its help and every command of the menu on the demo
+# map, then a drawing of the map as SVG.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-build}
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+ZANDOR="$BUILD/refhost/zandor"
+DEMO="$ROOT/demo"
+SCRIPTS="$ROOT/refhost/zandor/demo"
+
+if [ ! -x "$ZANDOR" ] || [ ! -f "$BUILD/PAZ.gm" ]; then
+  echo "== building zandor and PAZ.gm in $BUILD"
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" --target zandor PAZ -j "${JOBS:-2}"
+fi
+
+echo "== demo workspace: tables of phenomena in one database per map"
+"$ZANDOR" demo-data "$DEMO/mapdb"
+echo
+echo "== demo workspace: tables of phenomena as dBase files"
+"$ZANDOR" demo-data --dbase "$DEMO/dbase"
+echo
+
+echo "== session $SCRIPTS/demo.zs in $DEMO/mapdb"
+cd "$DEMO/mapdb"
+status=0
+"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry run "$SCRIPTS/demo.zs" || status=$?
+echo
+if [ "$status" -ne 0 ]; then
+  echo "== the demo session stopped (exit status $status)"
+  exit "$status"
+fi
+
+echo "== session $SCRIPTS/demo-dbase.zs in $DEMO/dbase"
+cd "$DEMO/dbase"
+"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry run "$SCRIPTS/demo-dbase.zs" || status=$?
+echo
+if [ "$status" -ne 0 ]; then
+  echo "== the dBase session stopped (exit status $status)"
+  exit "$status"
+fi
+echo "== done. The demo map drawn: $DEMO/mapdb/Brezina.svg"
