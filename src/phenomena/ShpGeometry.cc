@@ -389,11 +389,11 @@ ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
 
   ComPtr<Obj> obj;
   if (kind == TShpGeomKind::Point) {
-    obj = ComPtr<Obj>(CoPointObj().get());
+    obj = ComPtr<Obj>::Attach(CoPointObj().detach());
   } else if (kind == TShpGeomKind::Line) {
-    obj = ComPtr<Obj>(CoLineObj().get());
+    obj = ComPtr<Obj>::Attach(CoLineObj().detach());
   } else {
-    obj = ComPtr<Obj>(CoPolygonObj().get());
+    obj = ComPtr<Obj>::Attach(CoPolygonObj().detach());
   }
   if (!obj) throw EHostError("Hostitel nevytvořil objekt");
   ComPtr<Elements> elements;
