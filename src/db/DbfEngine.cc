@@ -17,11 +17,16 @@
 // old values of updated records, deleted records, created tables) and undone
 // on rollback; appends reach the file when the outermost transaction commits.
 // Structural changes (drop, rename, added columns) are not undone.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <set>
 
 #include "data/Errors.h"
 #include "data/Format.h"
@@ -114,6 +119,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   explicit TDbfEngine(std::string dir) : dir_(std::move(dir)) {
     auto& fs = TFileSystem::Default();
     if (!fs.Exists(dir_)) throw EDatabaseError(Format("Adresář \"%s\" nebyl nalezen", dir_.c_str()));
+    RecoverBulkRun();
   }
   ~TDbfEngine() override {
     try {
@@ -230,6 +236,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     files_[FoldCase(def.name)] = std::move(f);
     ++generation_;
     if (depth_ > 0) log_.push_back({TUndo::Create, def.name, 0, {}});
+    NoteBulkTable(def.name, -1);
     try {
       for (const auto& idx : def.indexes) CreateIndexOn(*raw, idx);
       raw->Flush();
@@ -339,12 +346,15 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
 
   // Logged record writes, shared by statements and datasets.
   uint32_t AppendRecord(const std::string& table, const std::vector<TValue>& values) {
-    uint32_t r = File(table, true).Append(values);
+    TDbfFile& f = File(table, true);
+    NoteBulkTable(table, f.RecordCount());
+    uint32_t r = f.Append(values);
     if (depth_ > 0) log_.push_back({TUndo::Append, table, r, {}});
     return r;
   }
   void UpdateRecord(const std::string& table, uint32_t r, const std::vector<TValue>& values) {
     TDbfFile& f = File(table, true);
+    NoteBulkTable(table, f.RecordCount());
     if (depth_ > 0) {
       std::vector<TValue> old;
       f.ReadRecord(r, old);
@@ -355,8 +365,15 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     }
   }
   void DeleteRecord(const std::string& table, uint32_t r) {
-    File(table, true).Delete(r);
+    TDbfFile& f = File(table, true);
+    NoteBulkTable(table, f.RecordCount());
+    f.Delete(r);
     if (depth_ > 0) log_.push_back({TUndo::Delete, table, r, {}});
+  }
+
+  void BeginBulk() override {
+    if (depth_ == 0) bulk_ = true;
+    Begin();
   }
 
   void Begin() override {
@@ -370,6 +387,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     if (depth_ == 0) {
       log_.clear();
       FlushAll();
+      EndBulk();
     }
   }
   void Rollback() override {
@@ -397,7 +415,10 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
         if (!first) first = std::current_exception();
       }
     }
-    if (depth_ == 0) FlushAll();
+    if (depth_ == 0) {
+      FlushAll();
+      EndBulk();
+    }
     if (first) std::rethrow_exception(first);
   }
   void Durable() override {
@@ -440,6 +461,86 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     for (auto& [name, f] : files_)
       if (!f->ReadOnly()) f->Flush();
   }
+
+  // A bulk run notes, before it first writes a table, how many records the
+  // table had (or that the run created it) in a marker file beside the
+  // tables. A process killed inside the run leaves the marker; the next
+  // engine on the directory then marks the run's appended records deleted
+  // and drops the tables it created. Records the run changed or deleted in
+  // place keep what the run did to them.
+  std::string MarkerPath() const { return dir_ + "/" + kBulkMarker; }
+
+  void NoteBulkTable(const std::string& table, int64_t records) {
+    if (!bulk_ || !bulkTables_.insert(FoldCase(table)).second) return;
+    auto& fs = TFileSystem::Default();
+    if (!marker_) {
+      marker_ = fs.Open(MarkerPath(), TOpenMode::Create);
+      std::string owner = "pid\t" + std::to_string(static_cast<long long>(getpid())) + "\n";
+      marker_->WriteAt(0, owner.data(), owner.size());
+      markerSize_ = owner.size();
+    }
+    std::string line = table + "\t" + std::to_string(records) + "\n";
+    marker_->WriteAt(markerSize_, line.data(), line.size());
+    markerSize_ += line.size();
+    marker_->Sync();
+  }
+
+  void EndBulk() {
+    if (!bulk_) return;
+    bulk_ = false;
+    bulkTables_.clear();
+    if (marker_) {
+      marker_.reset();
+      TFileSystem::Default().Remove(MarkerPath());
+    }
+  }
+
+  void RecoverBulkRun() {
+    auto& fs = TFileSystem::Default();
+    if (!fs.Exists(MarkerPath())) return;
+    std::string text;
+    {
+      auto f = fs.Open(MarkerPath(), TOpenMode::Read);
+      uint64_t size = std::min<uint64_t>(f->Size(), 1 << 20);
+      text.resize(size);
+      text.resize(f->ReadAt(0, text.data(), size));
+    }
+    // a run of a process that is still alive is not ours to undo
+    if (text.rfind("pid\t", 0) == 0) {
+      long long pid = std::atoll(text.c_str() + 4);
+      if (pid > 0 && pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return;
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) break;  // a line cut by the crash: its table was never written
+      std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      std::string table = line.substr(0, tab);
+      if (table == "pid") continue;
+      long long records = std::atoll(line.c_str() + tab + 1);
+      std::string path = TDbfFile::TablePath(dir_, table);
+      if (!TDbfFile::Exists(path)) continue;
+      if (records < 0) {
+        TDbfFile::Drop(path);
+        continue;
+      }
+      auto f = TDbfFile::Open(path, TDbfAccess::ReadWrite);
+      for (uint32_t r = static_cast<uint32_t>(records); r < f->RecordCount(); ++r)
+        if (!f->IsDeleted(r)) f->Delete(r);
+      f->Close();
+    }
+    fs.Remove(MarkerPath());
+  }
+
+  static constexpr const char* kBulkMarker = "~paz_bulk.tmp";
+
+  bool bulk_ = false;
+  std::set<std::string> bulkTables_;
+  std::unique_ptr<TFile> marker_;
+  uint64_t markerSize_ = 0;
 
   std::string dir_;
   std::map<std::string, std::unique_ptr<TDbfFile>> files_;

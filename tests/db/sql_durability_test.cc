@@ -7,6 +7,7 @@
 
 #include "db/Catalog.h"
 #include "db/DataSet.h"
+#include "db/dbase/DbfFile.h"
 #include "sql_test_util.h"
 
 namespace paz::db::test {
@@ -15,7 +16,8 @@ namespace {
 constexpr int kPosted = 100;
 
 // Child: posts kPosted rows singly, reports, then appends inside a bulk run
-// forever after reporting the first 2000 bulk rows.
+// forever after reporting the first 50,000 bulk rows (enough for the dBase
+// engine to have put some of them into the file).
 [[noreturn]] void Writer(const std::string& cs, int report) {
   try {
     TDataSet ds;
@@ -36,7 +38,7 @@ constexpr int kPosted = 100;
       ds.FieldByName("ID").SetAsInteger(i);
       ds.FieldByName("NAZEV").SetAsString("hromadně");
       ds.Post();
-      if (i == kPosted + 2000) {
+      if (i == kPosted + 50000) {
         char two = '2';
         if (write(report, &two, 1) != 1) _exit(2);
       }
@@ -86,18 +88,22 @@ TEST(SqlDurabilityTest, KilledWriterLeavesPostedRowsAndNoBulkRowsInAMapDatabase)
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"mapa.mdb"});
 }
 
-TEST(SqlDurabilityTest, KilledWriterLeavesPostedRowsInADBaseTable) {
+TEST(SqlDurabilityTest, KilledWriterLeavesPostedRowsAndNoBulkRowsInADBaseTable) {
   TSqlTempDir dir;
   std::string cs = NewDatabase(TEngineUnderTest::DBase, dir);
   ExecuteSql(cs, "create table [Jev] (ID Integer, NAZEV char(20))");
   KillWriterInBulkRun(cs);
+  // the killed run had put rows into the file; the next engine undoes them
+  EXPECT_GT(TDbfFile::Open(dir.File("Jev.dbf"), TDbfAccess::ReadOnly)->RecordCount(), uint32_t{kPosted});
   TDataSet ds;
   ds.SetConnectionString(cs);
-  ds.SetCommandText("select * from [Jev] where [ID]<" + std::to_string(kPosted));
+  ds.SetCommandText("select * from [Jev]");
   ds.Open();
   EXPECT_EQ(ds.RecordCount(), kPosted);
   ASSERT_TRUE(ds.Locate("ID", int64_t{kPosted - 1}));
   EXPECT_EQ(ds.FieldByName("NAZEV").AsString(), "jednotlivě");
+  ds.Close();
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Jev.cpg", "Jev.dbf"}));
 }
 
 }  // namespace
