@@ -237,5 +237,21 @@ TEST_F(TCatalogueTest, QuoteInsideAValueStaysAValue) {
             "Ab\"1|Doprava|Silnice|Uvozovky|Q\"L|A_Doprava|2");
 }
 
+TEST_F(TCatalogueTest, PickListSkipsEmptyAbbreviationsCaptionDoesNot) {
+  const std::string cs = test::CreateCatalogue(
+      dir_ / "c.mdb", {{"A001", "Voda", "Toky", "Vodní toky", "VodniTokyL", "A_Voda", 1}},
+      {{"A001", "VodniTokyL", "TYP", "", "", "Typ toku"},
+       {"A001", "VodniTokyL", "TYP", "R", "Řeka", std::nullopt},
+       {"A002", "VodniTokyL", "TYP", "X", "Jiný kód", std::nullopt},
+       {"A001", "VodniTokyL", "SIRKA", "U", "úzký", "Šířka"}});
+  EXPECT_EQ(test::Rows(cs, SqlPickList("VodniTokyL", "TYP", false, "A001")), "R|Řeka;X|Jiný kód");
+  EXPECT_EQ(test::Rows(cs, SqlPickList("VodniTokyL", "TYP", true, "A001")), "R|Řeka");
+  db::TDataSet ds;
+  ds.SetConnectionString(cs);
+  ds.SetCommandText(SqlAttributeCaption("VodniTokyL", "TYP", true, "A001"));
+  ds.Open();
+  EXPECT_EQ(ds.Fields(0).AsString(), "Typ toku");
+}
+
 }  // namespace
 }  // namespace paz
