@@ -369,13 +369,17 @@ TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
     return kind;
   }
   ReadContent(rec);
-  // Every point to host coordinates at four decimals, in place.
+  // Every point to host coordinates at four decimals, in place. Degrees far
+  // outside the globe can project to infinity; the host gets no such point.
   std::vector<double>& xy = shape_.xy;
+  bool finite = true;
   for (size_t i = 0; i < xy.size(); i += 2) {
     const TXY h = conv_.ToHost(xy[i], xy[i + 1]);
+    finite = finite && std::isfinite(h.x) && std::isfinite(h.y);
     xy[i] = Round4(h.x);
     xy[i + 1] = Round4(h.y);
   }
+  if (!finite) throw EShpError("Neplatná souřadnice v záznamu");
   for (double& z : shape_.z) z = Round4(z);
   return kind;
 }

@@ -376,6 +376,11 @@ TEST_F(ShpGeometry, MalformedRecordsRaiseErrors) {
     target.replace(c.offset, c.bytes.size(), c.bytes);
     EXPECT_THROW(ReadAll(f, 0), EShpError);
   }
+  // Degrees that project to infinity on a map of kind 3.
+  TFiles far = ValidLine();
+  far.shp.replace(content + 52 + 8, 8, TBytes().D(1e306).str());
+  EXPECT_NO_THROW(ReadAll(far, 0));
+  EXPECT_THROW(ReadAll(far, kCoordConic), EShpError);
   // The unbroken file reads.
   TReadResult r = ReadAll(ValidLine(), 0);
   ASSERT_EQ(r.objects.size(), 1u);

@@ -128,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EPazError&) {
     return 0;
   }
+  // The host never gets a coordinate that is not a number.
+  for (const auto& o : objects)
+    for (const auto& e : o.elements)
+      for (const auto& v : e.points)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) std::abort();
   if (!objects.empty()) ++shpFuzzInputsWithObjects;
   if (kind == 0) CheckRoundTrip(std::move(objects));
   return 0;
