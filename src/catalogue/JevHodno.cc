@@ -62,6 +62,7 @@ TForm2::TForm2(TComponent* owner) : TForm(owner, "Form2") {
   SetClientHeight(kClientHeight);
   Position = TPosition::poScreenCenter;
   OnDestroy = [this](TComponent& s) { FormDestroy(s); };
+  OnCloseQuery = [this](TComponent& s, bool& canClose) { FormCloseQuery(s, canClose); };
 
   Label1.SetCaption("&Seznam položek tabulky\r\n(atributy jevu):");
   Label1.SetBounds(8, 4, 130, 26);
@@ -158,9 +159,10 @@ std::string TForm2::Attribute() const {
 void TForm2::LBClick(TComponent&) {
   const std::string attribute = Attribute();
   if (attribute.empty()) return;
+  db::TDataSet* catalogue = DSCis.DataSet();
+  if (catalogue) PostPendingRow();
   db::TField* field = Dbf.FindField(attribute);
   LabelTyp.SetCaption(field ? FieldTypeWord(field->DataType()) : std::string());
-  db::TDataSet* catalogue = DSCis.DataSet();
   if (!catalogue) return;
   catalogue->Close();
   catalogue->SetCommandText(SqlValueList(key_, jev_, attribute));
@@ -182,6 +184,32 @@ void TForm2::DSCisDataChange(TComponent&, db::TField*) {
   Popis.SetEnabled(ds->RecordCount() == 0 || firstRow);
   Memo1.SetVisible(!Popis.Enabled());
   if (firstRow) Memo1.SetText(Popis.Text());
+}
+
+void TForm2::PostPendingRow() {
+  db::TDataSet* ds = DSCis.DataSet();
+  if (!ds || !ds->Active()) return;
+  if (ds->State() == db::TDataSetState::Edit) {
+    ds->Post();
+  } else if (ds->State() == db::TDataSetState::Insert) {
+    bool typed = false;
+    for (const char* name : {"Zkratka", "Hodnota", "Popis"})
+      if (db::TField* f = ds->FindField(name); f && !f->AsString().empty()) typed = true;
+    if (typed)
+      ds->Post();
+    else
+      ds->Cancel();
+  }
+}
+
+void TForm2::FormCloseQuery(TComponent&, bool& canClose) {
+  try {
+    PostPendingRow();
+  } catch (const std::exception& e) {
+    // The row stays in the dialog for the user to mend or cancel.
+    Application().HandleException(e);
+    canClose = false;
+  }
 }
 
 void TForm2::CheckBox1Click(TComponent&) {

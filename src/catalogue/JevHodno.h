@@ -64,6 +64,12 @@ class TForm2 : public TForm {
   void DSCisDataChange(TComponent& sender, db::TField* field);
   void CheckBox1Click(TComponent& sender);
   void FormDestroy(TComponent& sender);
+  void FormCloseQuery(TComponent& sender, bool& canClose);
+
+  // Posts a row being edited or a new row with something typed into it,
+  // and drops a new row left empty. Switching the attribute and closing the
+  // dialog close the dataset, which would otherwise lose what was typed.
+  void PostPendingRow();
 
  private:
   std::string key_;

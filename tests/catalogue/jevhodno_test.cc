@@ -168,6 +168,37 @@ TEST_F(ValueListTest, DeleteConfirmationCanBeSwitchedOff) {
   EXPECT_EQ(Values("SIRKA"), "");
 }
 
+TEST_F(ValueListTest, TypedRowsSurviveSwitchingAttributeAndClosing) {
+  Run([&](TForm2& f) {
+    PlayAction(f, {"select", "LB", {"DATUM"}});
+    EnterText(f, "Zkratka", "N");  // a first row, not posted
+    PlayAction(f, {"select", "LB", {"POZN"}});
+    Nav(f, TNavigateBtn::nbInsert);  // a new row left empty
+    PlayAction(f, {"select", "LB", {"TYP"}});
+    PlayAction(f, {"cell", "DBGrid1", {"2", "1", "Veletok"}});
+    PressButton(f, "Button1");  // closing with the edit pending
+  });
+  EXPECT_EQ(Values("DATUM"), "A002|VodaP|DATUM|N||");
+  EXPECT_EQ(Values("POZN"), "");
+  EXPECT_EQ(Values("TYP"), "A002|VodaP|TYP|R|Veletok|Typ toku;A002|VodaP|TYP|P|Potok|");
+}
+
+TEST_F(ValueListTest, RowThatCannotBePostedKeepsTheDialogOpen) {
+  db::ExecuteSql(cs_, "create unique index ZK on [_CiselnikHodnot] ([Kod], [Jev], [Atribut], [Zkratka])");
+  Run([&](TForm2& f) {
+    Nav(f, TNavigateBtn::nbInsert);
+    EnterText(f, "Zkratka", "R");  // already there
+    f.Button1.Click();
+    EXPECT_EQ(f.ModalResult(), mrOk);
+    EXPECT_FALSE(f.CheckModalClose());
+    ASSERT_EQ(ErrorTexts().size(), 1u);
+    EXPECT_EQ(f.DSCis.DataSet()->State(), db::TDataSetState::Insert);
+    Nav(f, TNavigateBtn::nbCancel);
+    PressButton(f, "Button1");
+  });
+  EXPECT_EQ(Values("TYP"), "A002|VodaP|TYP|R|Řeka|Typ toku;A002|VodaP|TYP|P|Potok|");
+}
+
 TEST_F(ValueListTest, DestroyLeavesTheCatalogueDatasetClosedWithoutHandlers) {
   bool editorHandler = false;
   catalogue_.OnDataChange = [&](db::TDataSet&, db::TField*) { editorHandler = true; };
