@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -404,6 +404,35 @@ TEST_F(ShpGeometry, FileShorterOrLongerThanItsHeader) {
   EXPECT_THROW(ReadAll({std::string(60, '\0'), ""}, 0, false), EShpError);
 }
 
+// A file cut at any byte reads the records that are whole before the cut and
+// then ends (cut at a record's end) or raises (cut inside a record); the
+// header still claims the whole length.
+TEST_F(ShpGeometry, TruncatedAnywhere) {
+  TFiles f;
+  TWriteRun run;
+  run.objects = {{'B', {{"", {{1, 2, 0}}}}},
+                 {'L', {{"", Ring({{0, 0}, {1, 1}, {2, 0}})}}},
+                 {'A', {{"P", Ring({{0, 0}, {0, 1}, {1, 1}, {0, 0}})}}}};
+  Write(f, run);
+  const std::vector<size_t> ends = {100 + 28, 100 + 28 + 8 + 44 + 4 + 48,
+                                    100 + 28 + 8 + 44 + 4 + 48 + 8 + 44 + 4 + 64};
+  ASSERT_EQ(ends.back(), f.shp.size());
+  for (size_t cut = 100; cut <= f.shp.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const size_t whole = static_cast<size_t>(
+        std::count_if(ends.begin(), ends.end(), [cut](size_t end) { return end <= cut; }));
+    const bool atBoundary = cut == 100 || std::find(ends.begin(), ends.end(), cut) != ends.end();
+    for (bool useShx : {false, true}) {
+      TFiles t{f.shp.substr(0, cut), f.shx};
+      if (atBoundary) {
+        EXPECT_EQ(ReadAll(t, 0, useShx).objects.size(), whole);
+      } else {
+        EXPECT_THROW(ReadAll(t, 0, useShx), EShpError);
+      }
+    }
+  }
+}
+
 TEST_F(ShpGeometry, IndexLocatesRecordsAndOtherTypesAreSkipped) {
   TBytes body;
   body.LE(kShpPoint).D(1).D(2);
@@ -429,9 +458,9 @@ TEST_F(ShpGeometry, IndexLocatesRecordsAndOtherTypesAreSkipped) {
 }
 
 TEST_F(ShpGeometry, AppendingNeedsBothFiles) {
-  const std::string base = (std::filesystem::temp_directory_path() /
-                            ("paz_shp_append_" + std::to_string(::getpid())))
-                               .string();
+  const std::string base =
+      (std::filesystem::temp_directory_path() / ("paz_shp_append_" + std::to_string(::getpid())))
+          .string();
   {
     auto w = TShpWriter::Open(base + ".shp", base + ".shx", 0, false);
     w->WriteObject(mini::MakeObj({'B', {{"", {{1, 2, 0}}}}}).get(), 'B');
