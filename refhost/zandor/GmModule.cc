@@ -73,11 +73,17 @@ TGmModule::TGmModule(const std::string& path) : path_(path) {
 
 TGmModule::~TGmModule() {
   if (!handle_) return;
-  finalize_();
+  Finalize();
   dlclose(handle_);
 }
 
 void TGmModule::Initialize(IUnknown* app) { initialize_(app); }
+
+void TGmModule::Finalize() {
+  if (finalized_) return;
+  finalized_ = true;
+  finalize_();
+}
 
 int32_t TGmModule::CommandCount() { return count_(); }
 
@@ -92,7 +98,7 @@ int32_t TGmModule::CommandIndex(const std::string& name) {
   return index_(Utf8ToCp1250(name).c_str());
 }
 
-int32_t TGmModule::Message(int32_t index, int32_t code, IUnknown* param, const std::string& text,
+int32_t TGmModule::Message(int32_t index, int32_t code, void* param, const std::string& text,
                            std::string* answer) {
   std::vector<char> buffer(kAnswerBufferSize, '\0');
   const std::string bytes = Utf8ToCp1250(text);

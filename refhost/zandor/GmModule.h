@@ -37,7 +37,7 @@ class TGmModule {
  public:
   // Loads the file and resolves the seven exports; EModuleError otherwise.
   explicit TGmModule(const std::string& path);
-  // FinalizePlugin, then the library is unloaded.
+  // Finalize when not done yet, then the library is unloaded.
   ~TGmModule();
   TGmModule(const TGmModule&) = delete;
   TGmModule& operator=(const TGmModule&) = delete;
@@ -45,12 +45,16 @@ class TGmModule {
   const std::string& path() const { return path_; }
 
   void Initialize(IUnknown* app);
+  // FinalizePlugin, once; the host releases what the module gave it (event
+  // sinks) after this and before the library goes.
+  void Finalize();
   int32_t CommandCount();
   std::string CommandName(int32_t index);
   int32_t CommandIndex(const std::string& name);
-  // `text` is sent as code page 1250; for the codes that answer with a text
-  // (100, 300) the answer comes back in `answer` (UTF-8).
-  int32_t Message(int32_t index, int32_t code, IUnknown* param, const std::string& text = "",
+  // `param` is a map view, or for code 10 a CommandInfo buffer. `text` is
+  // sent as code page 1250; for the codes that answer with a text (100, 300)
+  // the answer comes back in `answer` (UTF-8).
+  int32_t Message(int32_t index, int32_t code, void* param, const std::string& text = "",
                   std::string* answer = nullptr);
   // Every command with its record (message 10), in index order.
   std::vector<TGmCommand> Describe();
@@ -69,6 +73,7 @@ class TGmModule {
 
   std::string path_;
   void* handle_ = nullptr;
+  bool finalized_ = false;
   InitializePluginFn initialize_ = nullptr;
   FinalizePluginFn finalize_ = nullptr;
   GetCommandCountFn count_ = nullptr;

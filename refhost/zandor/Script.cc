@@ -1,6 +1,7 @@
 #include "refhost/zandor/Script.h"
 
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <set>
@@ -46,8 +47,10 @@ class TChecker {
   void Count(size_t min, size_t max) const {
     const size_t n = s_.args.size();
     if (n < min || n > max) {
-      Fail(min == max ? Format("\"%s\" má mít %zu slov za sebou", s_.verb.c_str(), min)
-                      : Format("\"%s\" má mít %zu až %zu slov za sebou", s_.verb.c_str(), min, max));
+      const std::string count = min == max        ? Format("%zu", min)
+                                : max == SIZE_MAX ? Format("alespoň %zu", min)
+                                                  : Format("%zu až %zu", min, max);
+      Fail("po \"" + s_.verb + "\" má následovat slov: " + count);
     }
   }
   void Number(size_t i) const {

@@ -2,15 +2,16 @@
 
 #include <stdlib.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <map>
 
 #include "data/Aliases.h"
 #include "data/Format.h"
+#include "plugin/CommandInfo.h"
 #include "refhost/zandor/Svg.h"
 #include "ui/Headless.h"
 #include "ui/SessionScript.h"
@@ -25,6 +26,7 @@ using refhost::THostMap;
 using refhost::THostMapView;
 using refhost::THostObject;
 
+constexpr int32_t kDescribe = 10;
 constexpr int32_t kExecute = 20;
 constexpr int32_t kShiftKey = 1, kAltKey = 2, kCtrlKey = 4;
 
@@ -60,7 +62,7 @@ void CollectObjects(const THostObject& o, std::vector<const THostObject*>& out) 
 }  // namespace
 
 TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* script, std::ostream& out)
-    : out_(out) {
+    : out_(out), origin_(script ? script->origin : std::string()) {
   // The module's statements are checked here, so that a mistake is reported
   // before anything runs rather than as an error box inside a command.
   if (script && script->hasModuleStatements) {
@@ -98,7 +100,14 @@ TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* s
 }
 
 TZandorHost::~TZandorHost() {
-  module_.reset();  // FinalizePlugin while the host still stands
+  // The module finishes while the host still stands; the windows go while
+  // the module's code is loaded, since their views hold the module's event
+  // sinks; then the library goes.
+  if (module_) module_->Finalize();
+  if (app_) {
+    while (refhost::THostMapWindow* window = app_->active_window()) app_->CloseWindow(*window);
+  }
+  module_.reset();
   maps_.clear();
   if (app_) refhost::UnregisterHostClassesOf(app_.get());
   app_.reset();
@@ -295,10 +304,19 @@ bool TZandorHost::Execute(const THostStatement& s) {
       const int32_t code = s.verb == "exec" ? kExecute : ToInt(a[1]);
       const std::string text = s.verb == "send" && a.size() > 2 ? a[2] : "";
       std::string answer;
-      const int32_t result = module_->Message(index, code, ViewParam(), text, &answer);
+      // Code 10 fills a CommandInfo record the host provides, never a view.
+      std::array<uint8_t, TCommandInfo::kSize> record{};
+      void* param = code == kDescribe ? static_cast<void*>(record.data()) : ViewParam();
+      const int32_t result = module_->Message(index, code, param, text, &answer);
       const bool complete = Report();
       std::string line = Format("  %s [%d], zpráva %d -> %d", commands_[index].name.c_str(), index, code, result);
       if (code == 100 || code == 300) line += " \"" + answer + "\"";
+      if (code == kDescribe) {
+        const TCommandInfo info(record.data());
+        line += Format(" flags=%u tool=%u menu=\"%s\" hint=\"%s\" toolbar=\"%s\" bitmap=\"%s\"", info.Flags(),
+                       info.ToolKind(), info.MenuPath().c_str(), info.Hint().c_str(), info.ToolbarName().c_str(),
+                       info.BitmapName().c_str());
+      }
       Print(line);
       return complete;
     } else if (s.verb == "hostdialog") {

@@ -61,12 +61,12 @@ TEST(SessionScript, MistakesNameTheFileAndLine) {
   };
   const Case cases[] = {
       {"menu\nopen map.map", "t.zs, řádek 2: neznámý příkaz \"open\""},
-      {"select layer", "řádek 1"},
+      {"select layer", "po \"select\" má následovat slov: alespoň 2"},
       {"select layer x", "\"x\" není celé číslo"},
       {"select some 1", "po \"select\" má být"},
       {"click 1", "řádek 1"},
       {"click 1 2 up", "\"up\" není shift"},
-      {"exec", "\"exec\" má mít 1 slov"},
+      {"exec", "po \"exec\" má následovat slov: 1"},
       {"send 5 abc", "\"abc\" není celé číslo"},
       {"hostdialog legend x", "\"x\" není celé číslo"},
       {"hostdialog printer cancel", "po \"hostdialog\" má být"},

@@ -80,6 +80,7 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
                                     "exec 5\n"
                                     "expect \"Export...\"\n"
                                     "send PAZ.JevyExportCmd 30\n"
+                                    "send \"PAZ|-\" 10\n"
                                     "render out.svg\n"
                                     "save-map Mapy/Kopie.map\n"
                                     "message type=error always press OK\n");
@@ -96,6 +97,9 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
   EXPECT_TRUE(Has(run, "modul: message type=error")) << run.output;
   EXPECT_TRUE(Has(run, "PAZ.JevyExportCmd [5], zpráva 20 -> 0"));
   EXPECT_TRUE(Has(run, "PAZ.JevyExportCmd [5], zpráva 30 -> 1"));
+  // Code 10 gets a record to fill, not the view.
+  EXPECT_TRUE(Has(run, "PAZ.SeparatorItem [2], zpráva 10 -> 1 flags=0 tool=0 menu=\"PAZ|-\" hint=\"\""))
+      << run.output;
   EXPECT_TRUE(Has(run, "Relace skončila úspěšně."));
   const std::string svg = test::ReadFile(Ws() + "/out.svg");
   EXPECT_NE(svg.find("<path class=\"A\""), std::string::npos);
