@@ -526,6 +526,11 @@ TSqliteEngine::TSqliteEngine(const std::string& path, bool create) : path_(path)
     Exec("PRAGMA schema_version");  // reads the header: a file that is no database fails here
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
+    // Each checkpoint waits for the disk twice; rows posted one by one each
+    // add a page to the log, so checkpoints come every 10,000 pages instead
+    // of every 1,000 (the log is removed when the last connection closes).
+    Exec("PRAGMA wal_autocheckpoint=10000");
+    Exec("PRAGMA journal_size_limit=67108864");
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
       ino_ = st.st_ino;
