@@ -293,7 +293,7 @@ std::string ValueToText(const TValue& v) {
   return std::visit(V{}, v);
 }
 
-TValue CoerceTo(const TColumnDef& c, const TValue& v) {
+TValue CoerceTo(const TColumnDef& c, TValue v) {
   if (IsNull(v)) return v;
   const std::string* text = std::get_if<std::string>(&v);
   if (text && !IsTextType(c.type) && c.type != TAdoType::LongVarBinary && c.type != TAdoType::GUID) {

@@ -36,7 +36,7 @@ std::string ValueToText(const TValue& v);  // null gives ""
 // other numbers as double, dates as TDateTime, Booleans as bool, text as
 // UTF-8 (length checked against the defined size), binary as TBlob. An empty
 // text into a non-text column is null. Raises EDatabaseError naming the column.
-TValue CoerceTo(const TColumnDef& column, const TValue& v);
+TValue CoerceTo(const TColumnDef& column, TValue v);
 
 // Three-way comparison for where-conditions and locates; text without regard
 // to case when foldText. Null never compares: the caller tests it first.

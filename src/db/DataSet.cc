@@ -51,7 +51,7 @@ bool TField::AsBoolean() const {
   return std::get<bool>(CoerceTo(asBool, v));
 }
 
-void TField::SetValue(const TValue& v) { owner_.SetCurrentValue(index_, CoerceTo(def_, v)); }
+void TField::SetValue(TValue v) { owner_.SetCurrentValue(index_, CoerceTo(def_, std::move(v))); }
 void TField::SetAsString(std::string_view s) { SetValue(std::string(s)); }
 void TField::SetAsInteger(int64_t v) { SetValue(v); }
 void TField::SetAsFloat(double v) { SetValue(v); }

@@ -51,7 +51,7 @@ class TField {
   // Assignments convert to the column's type ("12,5" or "12.5" into a
   // number, "1.2.2024" or "2024-02-01" into a date); an empty text into a
   // non-text column is null. The dataset must be in Edit or Insert state.
-  void SetValue(const TValue& v);
+  void SetValue(TValue v);
   void SetAsString(std::string_view s);
   void SetAsInteger(int64_t v);
   void SetAsFloat(double v);
