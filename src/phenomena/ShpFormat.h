@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Endian.h"
 #include "data/Errors.h"
 
 namespace paz {
@@ -67,41 +68,6 @@ constexpr size_t kShpRecordHeaderSize = 8;
 constexpr size_t kShxRecordSize = 8;
 // The largest file the 32-bit word counts of the format can describe.
 constexpr uint64_t kShpMaxFileBytes = 2ull * INT32_MAX;
-
-// Endian helpers.
-inline uint32_t LoadBE32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-inline uint32_t LoadLE32(const uint8_t* p) {
-  return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-}
-inline uint64_t LoadLE64(const uint8_t* p) {
-  return (uint64_t{LoadLE32(p + 4)} << 32) | LoadLE32(p);
-}
-inline double LoadLEDouble(const uint8_t* p) {
-  uint64_t bits = LoadLE64(p);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-inline void StoreBE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-inline void StoreLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-inline void StoreLEDouble(uint8_t* p, double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  StoreLE32(p, static_cast<uint32_t>(bits));
-  StoreLE32(p + 4, static_cast<uint32_t>(bits >> 32));
-}
 
 struct TShpBox {
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;

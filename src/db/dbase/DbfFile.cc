@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "data/Codepage.h"
+#include "data/Endian.h"
 #include "data/Errors.h"
 #include "data/Format.h"
 #include "db/dbase/DbfIndex.h"
@@ -73,18 +74,6 @@ constexpr int kMaxFieldsCreate = 255;
 constexpr int kMaxRecordCreate = 4000;
 constexpr size_t kReadChunkBytes = 256 * 1024;
 constexpr size_t kAppendFlushBytes = 1024 * 1024;
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -458,7 +447,7 @@ struct TDbfFile::TImpl {
     h[0] = uint8_t(std::clamp(today.year - 1900, 0, 255));
     h[1] = uint8_t(today.month);
     h[2] = uint8_t(today.day);
-    Put32(h + 3, flushedCount);
+    StoreLE32(h + 3, flushedCount);
     dbf->WriteAt(kDateOfs, h, sizeof h);
     lastUpdate = today;
     headerDirty = false;
@@ -540,9 +529,9 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   impl->lastUpdate.year = 1900 + head[kDateOfs];
   impl->lastUpdate.month = head[kDateOfs + 1];
   impl->lastUpdate.day = head[kDateOfs + 2];
-  uint32_t count = Get32(head + kCountOfs);
-  impl->headerLength = Get16(head + kHeaderLenOfs);
-  impl->recordLength = Get16(head + kRecordLenOfs);
+  uint32_t count = LoadLE32(head + kCountOfs);
+  impl->headerLength = LoadLE16(head + kHeaderLenOfs);
+  impl->recordLength = LoadLE16(head + kRecordLenOfs);
   impl->ldid = head[kLdidOfs];
   if (impl->headerLength < kHeaderSize + kDescriptorSize + 1)
     impl->Corrupt("chybná délka hlavičky");
@@ -689,9 +678,9 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
   header[kDateOfs] = uint8_t(impl->lastUpdate.year - 1900);
   header[kDateOfs + 1] = uint8_t(impl->lastUpdate.month);
   header[kDateOfs + 2] = uint8_t(impl->lastUpdate.day);
-  Put32(&header[kCountOfs], 0);
-  Put16(&header[kHeaderLenOfs], uint16_t(impl->headerLength));
-  Put16(&header[kRecordLenOfs], uint16_t(impl->recordLength));
+  StoreLE32(&header[kCountOfs], 0);
+  StoreLE16(&header[kHeaderLenOfs], uint16_t(impl->headerLength));
+  StoreLE16(&header[kRecordLenOfs], uint16_t(impl->recordLength));
   header[kLdidOfs] = impl->ldid;
   for (size_t i = 0; i < fields.size(); ++i) {
     uint8_t* d = &header[kHeaderSize + i * kDescriptorSize];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/Endian.h"
 #include "data/Errors.h"
 #include "data/Format.h"
 
@@ -36,12 +37,6 @@ constexpr size_t kBlockSizeOfs = 20;
 constexpr size_t kMemoHeaderSize = 8;
 constexpr uint8_t kMemoEnd = 0x1A;
 
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -57,7 +52,7 @@ std::unique_ptr<TDbtMemo> TDbtMemo::Open(TFileSystem& fs, const std::string& pat
         Format("Soubor memo položek '%s' je poškozený: chybí hlavička", path.c_str()));
   uint32_t blockSize = kDefaultBlockSize;
   if (!dbase3) {
-    uint32_t stored = uint32_t(head[kBlockSizeOfs] | (head[kBlockSizeOfs + 1] << 8));
+    uint32_t stored = LoadLE16(head + kBlockSizeOfs);
     // Some writers leave the field 0 and mean the default.
     if (stored != 0) {
       if (stored % kDefaultBlockSize != 0)
@@ -74,15 +69,14 @@ std::unique_ptr<TDbtMemo> TDbtMemo::Create(TFileSystem& fs, const std::string& p
                                            const std::string& tableStem) {
   auto file = fs.Open(path, TOpenMode::Create);
   std::vector<uint8_t> head(kDefaultBlockSize, 0);
-  Put32(&head[kNextBlockOfs], 1);
+  StoreLE32(&head[kNextBlockOfs], 1);
   std::string name = tableStem.substr(tableStem.find_last_of('/') + 1);
   for (size_t i = 0; i < 8 && i < name.size(); ++i) {
     char c = name[i];
     head[kNameOfs + i] = uint8_t((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
   }
   head[kVersionOfs] = 0;
-  head[kBlockSizeOfs] = uint8_t(kDefaultBlockSize & 0xFF);
-  head[kBlockSizeOfs + 1] = uint8_t(kDefaultBlockSize >> 8);
+  StoreLE16(&head[kBlockSizeOfs], uint16_t(kDefaultBlockSize));
   file->WriteAt(0, head.data(), head.size());
   return std::unique_ptr<TDbtMemo>(new TDbtMemo(std::move(file), path, kDefaultBlockSize, false));
 }
@@ -97,7 +91,7 @@ void TDbtMemo::Read(uint32_t block, std::string& bytes) {
   uint8_t head[kMemoHeaderSize] = {};
   size_t got = file_->ReadAt(start, head, sizeof head);
   if (!dbase3_ && got == sizeof head && head[0] == 0xFF && head[1] == 0xFF) {
-    uint32_t length = Get32(head + 4);
+    uint32_t length = LoadLE32(head + 4);
     uint64_t available = size - start - kMemoHeaderSize;
     uint64_t textLength =
         length < kMemoHeaderSize ? 0 : std::min<uint64_t>(length - kMemoHeaderSize, available);
@@ -127,7 +121,7 @@ uint32_t TDbtMemo::Append(std::string_view bytes) {
   file_->ReadAt(kNextBlockOfs, head, sizeof head);
   // Past both the header's next block and the real end, so a torn earlier
   // append or a stale header never makes us overwrite a text.
-  uint64_t block = std::max<uint64_t>({Get32(head), (size + blockSize_ - 1) / blockSize_, 1});
+  uint64_t block = std::max<uint64_t>({LoadLE32(head), (size + blockSize_ - 1) / blockSize_, 1});
   std::string data;
   if (dbase3_) {
     data.assign(bytes);
@@ -138,7 +132,7 @@ uint32_t TDbtMemo::Append(std::string_view bytes) {
       throw EDatabaseError(
           Format("Text je příliš dlouhý pro soubor memo položek '%s'", path_.c_str()));
     uint8_t mh[kMemoHeaderSize] = {0xFF, 0xFF, 0x08, 0x00};
-    Put32(mh + 4, uint32_t(bytes.size() + kMemoHeaderSize));
+    StoreLE32(mh + 4, uint32_t(bytes.size() + kMemoHeaderSize));
     data.assign(reinterpret_cast<const char*>(mh), sizeof mh);
     data.append(bytes);
   }
@@ -147,7 +141,7 @@ uint32_t TDbtMemo::Append(std::string_view bytes) {
   if (block + blocks > UINT32_MAX)
     throw EDatabaseError(Format("Soubor memo položek '%s' je příliš velký", path_.c_str()));
   file_->WriteAt(block * blockSize_, data.data(), data.size());
-  Put32(head, uint32_t(block + blocks));
+  StoreLE32(head, uint32_t(block + blocks));
   file_->WriteAt(kNextBlockOfs, head, sizeof head);
   return uint32_t(block);
 }
