@@ -136,7 +136,7 @@ constexpr const char* kTechnika = "Technická infrastruktura";
 constexpr const char* kUzemi = "Území a sídla";
 constexpr const char* kDirDoprava = "A_Doprava";
 constexpr const char* kDirVoda = "B_Vodni_hospodarstvi";
-constexpr const char* kDirPriroda = "C_Ochrana_prirody";
+constexpr const char* kDirPriroda = "C_Priroda_a_krajina";
 constexpr const char* kDirTechnika = "D_Technicka_infrastruktura";
 constexpr const char* kDirUzemi = "E_Uzemi_a_sidla";
 
@@ -308,11 +308,16 @@ TVertex RandomPoint(TRandom& rnd, double inset = 300) {
 std::vector<TVertex> Wander(TRandom& rnd, TVertex start, double heading, int vertices, double step,
                             double bend) {
   std::vector<TVertex> points = {start};
+  auto inside = [](const TVertex& v) { return v.x >= kX1 && v.x <= kX2 && v.y >= kY1 && v.y <= kY2; };
   for (int i = 1; i < vertices; ++i) {
     heading += rnd.Range(-bend, bend);
     TVertex next{points.back().x + std::cos(heading) * step, points.back().y + std::sin(heading) * step, 0};
-    next.x = std::clamp(next.x, kX1, kX2);
-    next.y = std::clamp(next.y, kY1, kY2);
+    // At the edge of the area the line turns back inwards.
+    for (int turn = 0; turn < 8 && !inside(next); ++turn) {
+      heading += M_PI / 4;
+      next = {points.back().x + std::cos(heading) * step, points.back().y + std::sin(heading) * step, 0};
+    }
+    if (!inside(next)) break;
     points.push_back(next);
   }
   return points;
