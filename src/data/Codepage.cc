@@ -175,4 +175,24 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+bool HasUtf16LeBom(std::string_view bytes) { return bytes.substr(0, 2) == kUtf16LeBom; }
+
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  std::u16string wide;
+  wide.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  return Utf16ToUtf8(wide);
+}
+
+std::string Utf8ToUtf16Le(std::string_view text) {
+  std::string out;
+  for (char16_t u : Utf8ToUtf16(text)) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
 }  // namespace paz

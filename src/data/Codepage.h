@@ -21,6 +21,16 @@ bool FitsCp1250(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Text files and registry data written by Windows tools come as UTF-16LE
+// bytes, a file marked by the byte order mark FF FE at its start.
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+bool HasUtf16LeBom(std::string_view bytes);
+// UTF-16LE bytes (without the byte order mark) to UTF-8; an odd last byte is
+// dropped.
+std::string Utf16LeToUtf8(std::string_view bytes);
+// UTF-8 to UTF-16LE bytes, without a byte order mark.
+std::string Utf8ToUtf16Le(std::string_view text);
+
 // Decodes one UTF-8 character at text[pos], advancing pos; malformed input
 // yields U+FFFD and advances by one byte.
 char32_t NextCodePoint(std::string_view text, size_t& pos);

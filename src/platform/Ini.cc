@@ -74,14 +74,9 @@ class TIniDocument {
     if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
       encoding_ = TEncoding::Utf8Bom;
       body = bytes.substr(kUtf8Bom.size());
-    } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-               static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    } else if (HasUtf16LeBom(bytes)) {
       encoding_ = TEncoding::Utf16Le;
-      std::u16string wide;
-      for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-      body = Utf16ToUtf8(wide);
+      body = Utf16LeToUtf8(std::string_view(bytes).substr(kUtf16LeBom.size()));
     } else {
       encoding_ = TEncoding::Cp1250;
       body = std::move(bytes);
@@ -122,14 +117,8 @@ class TIniDocument {
         return body;
       case TEncoding::Utf8Bom:
         return std::string(kUtf8Bom) + body;
-      case TEncoding::Utf16Le: {
-        std::string out = "\xFF\xFE";
-        for (char16_t u : Utf8ToUtf16(body)) {
-          out += static_cast<char>(u & 0xFF);
-          out += static_cast<char>(u >> 8);
-        }
-        return out;
-      }
+      case TEncoding::Utf16Le:
+        return std::string(kUtf16LeBom) + Utf8ToUtf16Le(body);
     }
     return body;
   }

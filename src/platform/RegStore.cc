@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -117,25 +118,23 @@ bool HasControl(std::string_view text) {
 // hex(1): the text as UTF-16LE with its terminating zero, lines wrapped as the
 // system's export wraps them.
 std::string EncodeHexText(std::string_view text, size_t column) {
-  std::u16string wide = Utf8ToUtf16(text);
-  wide.push_back(u'\0');
+  std::string bytes = Utf8ToUtf16Le(text);
+  bytes.append(2, '\0');
   std::string out = "hex(1):";
   column += out.size();
   bool first = true;
-  for (char16_t u : wide) {
-    for (unsigned byte : {static_cast<unsigned>(u & 0xFF), static_cast<unsigned>(u >> 8)}) {
-      if (!first) {
-        out += ',';
-        ++column;
-        if (column > 76) {
-          out += "\\\n  ";
-          column = 2;
-        }
+  for (unsigned char byte : bytes) {
+    if (!first) {
+      out += ',';
+      ++column;
+      if (column > 76) {
+        out += "\\\n  ";
+        column = 2;
       }
-      out += Format("%02x", byte);
-      column += 2;
-      first = false;
     }
+    out += Format("%02x", unsigned{byte});
+    column += 2;
+    first = false;
   }
   return out;
 }
@@ -207,14 +206,8 @@ bool DecodeTextData(std::string_view rawData, std::string& text) {
     value = value * 16 + static_cast<unsigned>(d);
   }
   if (digits > 0) bytes += static_cast<char>(value);
-  std::u16string wide;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    if (u == 0) break;
-    wide.push_back(u);
-  }
-  text = Utf16ToUtf8(wide);
+  text = Utf16LeToUtf8(bytes);
+  text.erase(std::min(text.find('\0'), text.size()));  // the terminating zero and what follows
   return true;
 }
 
@@ -400,14 +393,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 }
 
 std::string ToUtf8(std::string&& raw) {
-  if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
-      static_cast<unsigned char>(raw[1]) == 0xFE) {
-    std::u16string wide;
-    for (size_t i = 2; i + 1 < raw.size(); i += 2)
-      wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
-                                           (static_cast<unsigned char>(raw[i + 1]) << 8)));
-    return Utf16ToUtf8(wide);
-  }
+  if (HasUtf16LeBom(raw)) return Utf16LeToUtf8(std::string_view(raw).substr(kUtf16LeBom.size()));
   if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
   return std::move(raw);
 }

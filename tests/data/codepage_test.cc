@@ -31,6 +31,17 @@ TEST(Codepage, Utf16RoundTrip) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(Codepage, Utf16LeBytes) {
+  const std::string text = "Ž\xF0\x9F\x98\x80x";
+  const std::string bytes = Utf8ToUtf16Le(text);
+  EXPECT_EQ(bytes, std::string("\x7D\x01\x3D\xD8\x00\xDE" "x\0", 8));
+  EXPECT_EQ(Utf16LeToUtf8(bytes), text);
+  EXPECT_EQ(Utf16LeToUtf8(bytes + "y"), text);  // a cut last unit is dropped
+  EXPECT_TRUE(HasUtf16LeBom("\xFF\xFEx"));
+  EXPECT_FALSE(HasUtf16LeBom("\xFF"));
+  EXPECT_FALSE(HasUtf16LeBom("\xFE\xFF"));
+}
+
 }  // namespace
 }  // namespace paz
 
