@@ -31,6 +31,8 @@ using refhost::THostObject;
 using refhost::TVertex;
 
 constexpr const char* kMapName = "Brezina";
+// Marks a directory as a demo workspace that a later run may replace.
+constexpr const char* kMarker = ".zandor-demo";
 constexpr const char* kCompany = "Urbanistické středisko Březina";
 // Kind 1: X grows to the left, Y downwards, as the national grid is drawn.
 constexpr int32_t kCoordSystem = 1;
@@ -582,12 +584,17 @@ TDemoWorkspace WriteDemoWorkspace(const std::string& dir, const TDemoOptions& op
     w.aliasPaz = w.aliasDir + ";Access;" + w.catalogue;
   }
 
-  // A workspace written before is replaced as a whole.
+  // A workspace written before is replaced as a whole; any other directory
+  // with something in it is left alone.
+  std::error_code ec;
+  if (fs::exists(root) && !fs::is_empty(root, ec) && !fs::exists(root / kMarker))
+    throw EFileError("Adresář \"" + root.string() + "\" není prázdný a není ukázkovým pracovním prostorem");
   for (const char* sub : {"registry", "Zandor", "PAZ", "Pracovni", "Mapy", "Data"}) fs::remove_all(root / sub);
   for (const std::string& d : {w.registryDir, w.hostDataDir + "Modules", w.aliasDir, w.workDir, w.dataDir,
                                (root / "Mapy").string()})
     fs::create_directories(d);
 
+  WriteText(root / kMarker, "Ukázkový pracovní prostor programu zandor; zandor demo-data jej celý přepisuje.\n");
   WriteRegistry(w);
   WriteText(w.hostDataDir + "Modules/PAZ.htm", kHelpPage);
   w.values = WriteCatalogue(w.catalogue);

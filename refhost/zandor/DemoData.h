@@ -43,8 +43,9 @@ struct TDemoWorkspace {
   int objects = 0;
 };
 
-// Writes the workspace into dir (created; an existing workspace there is
-// replaced, other files are left alone). Raises EPazError subclasses with a
+// Writes the workspace into dir (created; a workspace written there before
+// is replaced; a directory that holds anything else is refused with
+// EFileError and left as it is). Raises EPazError subclasses with a
 // Czech message when a file cannot be written. Sets PAZ_REGISTRY_DIR of this
 // process to the workspace's store while it writes and restores it after.
 TDemoWorkspace WriteDemoWorkspace(const std::string& dir, const TDemoOptions& options = {});

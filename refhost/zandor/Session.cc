@@ -196,7 +196,9 @@ int32_t TZandorHost::CommandOf(const std::string& what) {
 }
 
 void TZandorHost::OpenMap(const std::string& path) {
-  auto map = app_->OpenMap(path);
+  // Kept absolute: the module derives the map's database from its name and
+  // the host writes it in alias notation.
+  auto map = app_->OpenMap(fs::absolute(path).lexically_normal().string());
   maps_.push_back(map);
   app_->OpenWindow(map.get());
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "data/Aliases.h"
+#include "data/Errors.h"
 #include "db/DataSet.h"
 #include "db/dbase/DbfFile.h"
 #include "platform/TestDir.h"
@@ -215,6 +216,12 @@ TEST(DemoData, SameSeedSameMapAndRewritingReplacesTheWorkspace) {
   const TDemoWorkspace again = WriteDemoWorkspace(dir / "a");
   EXPECT_EQ(test::ReadFile(again.mapFile), test::ReadFile(b.mapFile));
   EXPECT_FALSE(std::filesystem::exists(dir / "a/Data/Jevy"));
+
+  // A directory that is no demo workspace is never cleared.
+  std::filesystem::create_directories(dir / "mine/Data");
+  test::WriteFile(dir / "mine/Data/keep.txt", "mine");
+  EXPECT_THROW(WriteDemoWorkspace(dir / "mine"), EFileError);
+  EXPECT_EQ(test::ReadFile(dir / "mine/Data/keep.txt"), "mine");
 }
 
 }  // namespace
