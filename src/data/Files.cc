@@ -10,48 +10,15 @@
 #include "data/Errors.h"
 #include "data/Format.h"
 #include "data/Strings.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 
 namespace paz {
 
 namespace {
 
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting a failure (a delayed write error shows here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Copies the regular file source to a temporary file in target's directory and
-// renames it over target. The result has source's permissions plus the owner's
-// write bit.
+// Copies the regular file source over target through a temporary file beside
+// it. The result has source's permissions plus the owner's write bit.
 bool CopyReplacing(const std::string& source, const std::string& target) {
   TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
@@ -61,31 +28,17 @@ bool CopyReplacing(const std::string& source, const std::string& target) {
     if (!S_ISREG(tst.st_mode)) return false;
     if (tst.st_dev == st.st_dev && tst.st_ino == st.st_ino) return true;  // the same file
   }
-  std::string temp = ExtractFilePath(target) + ".paz-copy-XXXXXX";
-  if (ExtractFilePath(target).empty()) temp = "./" + temp;
-  TFd out(::mkstemp(temp.data()));
-  if (out.get() < 0) return false;
-  bool ok = true;
+  TAtomicFile out(target);
+  if (!out.IsOpen()) return false;
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      break;
-    }
+    if (n < 0) return false;
     if (n == 0) break;
-    if (!WriteAll(out.get(), buf, static_cast<size_t>(n))) {
-      ok = false;
-      break;
-    }
+    if (!out.Write(std::string_view(buf, static_cast<size_t>(n)))) return false;
   }
-  ok = ok && ::fchmod(out.get(), (st.st_mode & 07777) | S_IWUSR) == 0;
-  ok = ok && ::fsync(out.get()) == 0;
-  ok = out.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return out.SetMode((st.st_mode & 07777) | S_IWUSR) && out.Commit();
 }
 
 }  // namespace

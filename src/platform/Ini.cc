@@ -11,6 +11,7 @@
 #include "data/Errors.h"
 #include "data/Format.h"
 #include "data/Strings.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 
 namespace paz {
@@ -56,20 +57,9 @@ class TIniDocument {
   // False when the file exists but cannot be read.
   bool Load(const std::string& path) {
     lines_.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
     std::string bytes;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (!ok) return false;
+    const TReadResult read = ReadWholeFile(path, bytes);
+    if (read != TReadResult::Read) return read == TReadResult::Missing;
     std::string body;
     if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
       encoding_ = TEncoding::Utf8Bom;
@@ -200,40 +190,22 @@ class TIniDocument {
   std::vector<TLine> lines_;
 };
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Replaces the file with content: a temporary file beside it renamed over it;
 // in place when the directory takes no new files but the file may be written.
 bool Replace(const std::string& path, const std::string& content) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) return false;
-  std::string temp = ExtractFilePath(path);
-  temp = (temp.empty() ? std::string("./") : temp) + "." + ExtractFileName(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+  TAtomicFile file(path);
+  if (!file.IsOpen()) {
     if (!exists || errno != EACCES) return false;
     const int direct = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (direct < 0) return false;
     const bool ok = WriteAll(direct, content) && ::fsync(direct) == 0;
     return ::close(direct) == 0 && ok;
   }
-  bool ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644) == 0;
-  ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return file.SetMode(exists ? (st.st_mode & 07777) : 0644) && file.Write(content) &&
+         file.Commit();
 }
 
 }  // namespace

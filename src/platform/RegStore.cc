@@ -16,6 +16,7 @@
 #include "data/Codepage.h"
 #include "data/Format.h"
 #include "data/Strings.h"
+#include "platform/AtomicFile.h"
 
 namespace paz {
 
@@ -353,20 +354,6 @@ bool RemoveValue(TKey& key, std::string_view name) {
 
 namespace {
 
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void WriteFailed(const std::string& file) {
   throw ERegistryError(Format("Nelze uložit registr do souboru '%s'", file.c_str()));
 }
@@ -377,19 +364,6 @@ void MakeDirectories(const std::string& dir) {
     if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
     if (slash == std::string::npos) return;
   }
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 std::string ToUtf8(std::string&& raw) {
@@ -416,24 +390,16 @@ void RemoveStaleTemporaries(const std::string& dir, THive hive) {
 
 THiveData LoadHive(THive hive) {
   const std::string file = RegistryStoreFile(hive);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return THiveData();
-    throw ERegistryError(Format("Nelze číst registr ze souboru '%s'", file.c_str()));
-  }
-  TFd holder(fd);
   std::string raw;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ERegistryError(Format("Nelze číst registr ze souboru '%s'", file.c_str()));
-    }
-    if (n == 0) break;
-    raw.append(buf, static_cast<size_t>(n));
+  switch (ReadWholeFile(file, raw)) {
+    case TReadResult::Read:
+      return THiveData::Parse(ToUtf8(std::move(raw)));
+    case TReadResult::Missing:
+      return THiveData();
+    case TReadResult::Failed:
+      break;
   }
-  return THiveData::Parse(ToUtf8(std::move(raw)));
+  throw ERegistryError(Format("Nelze číst registr ze souboru '%s'", file.c_str()));
 }
 
 THiveData UpdateHive(THive hive, const std::function<void(THiveData&)>& change) {
@@ -455,28 +421,18 @@ THiveData UpdateHive(THive hive, const std::function<void(THiveData&)>& change) 
   change(data);
   const std::string text = data.Serialize();
 
-  std::string tempName = dir + "/." + HiveName(hive) + ".reg.XXXXXX";
-  const int tempFd = ::mkstemp(tempName.data());
-  if (tempFd < 0) WriteFailed(file);
-  bool renamed = false;
-  try {
-    TFd temp(tempFd);
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0) ::fchmod(temp.get(), old.st_mode & 07777);
-    const size_t half = text.size() / 2;
-    if (!WriteAll(temp.get(), text.data(), half)) WriteFailed(file);
-    if (auto hook = gWriteHook.load()) hook(half, text.size());
-    if (!WriteAll(temp.get(), text.data() + half, text.size() - half)) WriteFailed(file);
-    if (::fsync(temp.get()) != 0) WriteFailed(file);
-    if (auto hook = gWriteHook.load()) hook(text.size(), text.size());
-    if (::rename(tempName.c_str(), file.c_str()) != 0) WriteFailed(file);
-    renamed = true;
-    TFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0) ::fsync(dirFd.get());
-  } catch (...) {
-    if (!renamed) ::unlink(tempName.c_str());
-    throw;
-  }
+  // The temporary file is ".<store file>.XXXXXX", the name RemoveStaleTemporaries looks for.
+  TAtomicFile temp(file);
+  if (!temp.IsOpen()) WriteFailed(file);
+  struct stat old {};
+  if (::stat(file.c_str(), &old) == 0) temp.SetMode(old.st_mode & 07777);
+  const std::string_view all = text;
+  const size_t half = all.size() / 2;
+  if (!temp.Write(all.substr(0, half))) WriteFailed(file);
+  if (auto hook = gWriteHook.load()) hook(half, all.size());
+  if (!temp.Write(all.substr(half)) || !temp.Sync()) WriteFailed(file);
+  if (auto hook = gWriteHook.load()) hook(all.size(), all.size());
+  if (!temp.Commit()) WriteFailed(file);
   return data;
 }
 
