@@ -18,6 +18,8 @@ if [ ! -x "$ZANDOR" ] || [ ! -f "$BUILD/PAZ.gm" ]; then
   cmake --build "$BUILD" --target zandor PAZ -j "${JOBS:-2}"
 fi
 
+# demo/ belongs to this script: its workspaces are written afresh every time.
+rm -rf "$DEMO/mapdb" "$DEMO/dbase"
 echo "== demo workspace: tables of phenomena in one database per map"
 "$ZANDOR" demo-data "$DEMO/mapdb"
 echo
@@ -28,7 +30,7 @@ echo
 echo "== session $SCRIPTS/demo.zs in $DEMO/mapdb"
 cd "$DEMO/mapdb"
 status=0
-"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry run "$SCRIPTS/demo.zs" || status=$?
+"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry --settings Zandor/nastaveni.txt run "$SCRIPTS/demo.zs" || status=$?
 echo
 if [ "$status" -ne 0 ]; then
   echo "== the demo session stopped (exit status $status)"
@@ -37,7 +39,7 @@ fi
 
 echo "== session $SCRIPTS/demo-dbase.zs in $DEMO/dbase"
 cd "$DEMO/dbase"
-"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry run "$SCRIPTS/demo-dbase.zs" || status=$?
+"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry --settings Zandor/nastaveni.txt run "$SCRIPTS/demo-dbase.zs" || status=$?
 echo
 if [ "$status" -ne 0 ]; then
   echo "== the dBase session stopped (exit status $status)"

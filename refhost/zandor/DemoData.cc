@@ -342,14 +342,23 @@ struct TShapeParams {
   int count;
   double size;  // radius of areas, step of lines
   int vertices;
+  double village = 0;  // > 0: placed within this distance of the village centre
 };
+
+// The village lies in the middle; roads leave it, its buildings and
+// built-up areas gather round it, the rest spreads over the land.
+const TVertex kVillage{(kX1 + kX2) / 2, (kY1 + kY2) / 2, 0};
 
 TShapeParams ShapeOf(const TPhenomenon& p) {
   const std::string jev = p.jev;
   if (jev == "VodniTokL") return {4, 400, 22};
-  if (jev == "SilniceL" || jev == "ZeleznicniTratL" || jev == "DalniceL") return {5, 500, 14};
+  if (jev == "SilniceL") return {5, 450, 12, 200};
+  if (jev == "ZeleznicniTratL" || jev == "DalniceL") return {5, 500, 14};
   if (jev == "PtaciOblastP" || jev == "ZaplavUzemiP" || jev == "OchrPasmoLetP") return {3, 1400, 18};
-  if (jev == "ZastavUzemiP") return {4, 700, 16};
+  if (jev == "ZastavUzemiP") return {4, 600, 16, 900};
+  if (jev == "ZastavitelnaP" || jev == "PamatkovaZonaP") return {6, 200, 9, 1300};
+  if (jev == "SkolaB" || jev == "ZdravotnictviB" || jev == "PamatkaB" || jev == "KrizovatkaB")
+    return {9, 0, 1, 1200};
   switch (GeometryLetter(jev)) {
     case 'L': return {7, 180, 9};
     case 'A': return {6, 260, 11};
@@ -357,20 +366,29 @@ TShapeParams ShapeOf(const TPhenomenon& p) {
   }
 }
 
+TVertex PlaceOf(const TShapeParams& s, TRandom& rnd, double inset) {
+  if (s.village <= 0) return RandomPoint(rnd, inset);
+  const double angle = rnd.Range(0, 2 * M_PI), distance = s.village * std::sqrt(rnd.Uniform());
+  return {kVillage.x + std::cos(angle) * distance, kVillage.y + std::sin(angle) * distance, 0};
+}
+
 ComPtr<THostObject> MakeObject(const TPhenomenon& p, const TShapeParams& s, TRandom& rnd) {
   const char letter = GeometryLetter(p.jev);
   auto o = THostObject::Create(letter);
   switch (letter) {
     case 'B':
-      o->AddElement("", {RandomPoint(rnd)});
+      o->AddElement("", {PlaceOf(s, rnd, 300)});
       break;
     case 'L': {
-      const double heading = rnd.Range(0, 2 * M_PI);
-      o->AddElement("", Wander(rnd, RandomPoint(rnd, 1500), heading, s.vertices, s.size, 0.35));
+      const TVertex start = PlaceOf(s, rnd, 1500);
+      // Roads from the village lead outwards.
+      const double heading = s.village > 0 ? std::atan2(start.y - kVillage.y, start.x - kVillage.x) + rnd.Range(-0.3, 0.3)
+                                           : rnd.Range(0, 2 * M_PI);
+      o->AddElement("", Wander(rnd, start, heading, s.vertices, s.size, s.village > 0 ? 0.2 : 0.35));
       break;
     }
     default: {
-      const TVertex centre = RandomPoint(rnd, s.size);
+      const TVertex centre = PlaceOf(s, rnd, s.size);
       const double radius = s.size * rnd.Range(0.5, 1.0);
       o->AddElement("P", Ring(rnd, centre, radius, s.vertices, true));
       // Every third area has a hole (an island, an enclave).
@@ -597,6 +615,9 @@ TDemoWorkspace WriteDemoWorkspace(const std::string& dir, const TDemoOptions& op
   WriteText(root / kMarker, "Ukázkový pracovní prostor programu zandor; zandor demo-data jej celý přepisuje.\n");
   WriteRegistry(w);
   WriteText(w.hostDataDir + "Modules/PAZ.htm", kHelpPage);
+  // The host's own settings: the search zone of point snapping, in pixels.
+  w.settingsFile = w.hostDataDir + "nastaveni.txt";
+  WriteText(w.settingsFile, "LocateZone=8\n");
   w.values = WriteCatalogue(w.catalogue);
   w.phenomena = static_cast<int>(Catalogue().size());
 

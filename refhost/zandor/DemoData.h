@@ -3,7 +3,8 @@
 //
 //   <dir>/registry/           registry store (PAZ_REGISTRY_DIR): aliases
 //                             "PAZ" and "Pracovní", DataDir and Company
-//   <dir>/Zandor/             the host's data directory (Modules/PAZ.htm)
+//   <dir>/Zandor/             the host's data directory (Modules/PAZ.htm) and
+//                             its settings file nastaveni.txt
 //   <dir>/PAZ/PAZCis.mdb      catalogue: _CiselnikJevu, _CiselnikHodnot
 //   <dir>/PAZ/<Adresar>/      template tables <Jev>.dbf of each theme
 //   <dir>/Mapy/Brezina.map    a saved map with objects in the phenomena's
@@ -36,6 +37,7 @@ struct TDemoWorkspace {
   std::string workDir;      // ends in "/"
   std::string catalogue;
   std::string mapFile;
+  std::string settingsFile;  // the host's settings (zandor --settings)
   std::string aliasPaz;     // the value data of alias "PAZ"
   std::string company;
   int phenomena = 0;

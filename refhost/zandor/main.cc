@@ -88,7 +88,8 @@ int DemoData(const std::vector<std::string>& rest) {
             << "  číselník:  " << w.catalogue << " (" << w.phenomena << " jevů, " << w.values
             << " řádků hodnot)\n"
             << "  jevy:      " << w.dataDir << "\n"
-            << "  mapa:      " << w.mapFile << " (" << w.objects << " objektů)\n";
+            << "  mapa:      " << w.mapFile << " (" << w.objects << " objektů)\n"
+            << "  hostitel:  " << w.hostDataDir << " (nastavení " << w.settingsFile << ")\n";
   return 0;
 }
 
