@@ -2,6 +2,7 @@
 // objects collection and the dialogs, which take their answers from the
 // application's answer queues instead of a user.
 #include <filesystem>
+#include <type_traits>
 
 #include "host/Creators.h"
 #include "platform/ComRegistry.h"
@@ -229,7 +230,18 @@ HResult MakeEventControl(void*, const Guid* iid, void** out) {
 }
 template <char Kind>
 HResult MakeObject(void*, const Guid* iid, void** out) {
-  return Guarded([&] { return Answer(THostObject::Create(Kind), iid, out); });
+  using Own = std::conditional_t<Kind == 'B', IPointObj,
+                                 std::conditional_t<Kind == 'L', ILineObj, IPolygonObj>>;
+  return Guarded([&] {
+    ComPtr<THostObject> object = THostObject::Create(Kind);
+    // The interface of the object's own kind is what creators ask for: it
+    // takes over the creation reference without another round of counting.
+    if (out && *iid == Own::kIid) {
+      *out = static_cast<Own*>(object.detach());
+      return kOk;
+    }
+    return Answer(object, iid, out);
+  });
 }
 HResult MakeCollection(void*, const Guid* iid, void** out) {
   return Guarded([&] { return Answer(MakeCom<TObjectsCollection>(), iid, out); });

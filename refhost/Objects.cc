@@ -76,48 +76,58 @@ HResult THostElement::SetZ(int32_t index, double value) {
   return kOk;
 }
 
+HResult THostElement::AddMany(int32_t count, const double* xyz) {
+  if (count < 0) return kInvalidArg;
+  if (count == 0) return kOk;
+  if (!xyz) return kPointer;
+  return Guarded([&] {
+    const auto n = static_cast<size_t>(count);
+    points.reserve(points.size() + n);
+    for (size_t i = 0; i < n; ++i, xyz += 3) points.push_back({xyz[0], xyz[1], xyz[2]});
+    return kOk;
+  });
+}
+
 HResult THostElement::Reverse() {
   std::reverse(points.begin(), points.end());
   return kOk;
 }
 
 // ---------------------------------------------------------------------------
-// The elements of one object, handed out by Obj.GetElements. It holds the
-// object, so the collection stays valid as long as anyone holds it.
+// THostObject::TElementsFace
 
-namespace {
+HResult THostObject::TElementsFace::QueryInterface(const Guid& iid, void** out) {
+  if (!out) return kPointer;
+  *out = nullptr;
+  if (iid != IUnknown::kIid && iid != Elements::kIid) return kNoInterface;
+  *out = static_cast<Elements*>(this);
+  AddRef();
+  return kOk;
+}
 
-class TElementsView : public TComObject<Elements> {
- public:
-  explicit TElementsView(THostObject* owner) : owner_(owner) {}
+HResult THostObject::TElementsFace::Count(int32_t* out) {
+  return ReturnValue(static_cast<int32_t>(owner_.elements().size()), out);
+}
 
-  HResult PAZ_STDCALL Count(int32_t* out) override {
-    return ReturnValue(static_cast<int32_t>(owner_->elements().size()), out);
-  }
-  HResult PAZ_STDCALL Item(int32_t index, Element** out) override {
-    return Guarded([&] {
-      CheckIndex(index, owner_->elements().size());
-      return ReturnObject<Element>(owner_->elements()[static_cast<size_t>(index)], out);
-    });
-  }
-  HResult PAZ_STDCALL Add(Element** out) override {
-    return Guarded([&]() -> HResult {
-      if (owner_->kind() == 'G') return kFail;  // a group has members, not elements
-      THostElement& e = owner_->AddElement("", {});
-      return out ? ReturnObject<Element>(&e, out) : kOk;
-    });
-  }
-  HResult PAZ_STDCALL Last(Element** out) override {
-    if (owner_->elements().empty())
-      return ReturnObject<Element>(static_cast<Element*>(nullptr), out);
-    return ReturnObject<Element>(owner_->elements().back(), out);
-  }
+HResult THostObject::TElementsFace::Item(int32_t index, Element** out) {
+  return Guarded([&] {
+    CheckIndex(index, owner_.elements().size());
+    return ReturnObject<Element>(owner_.elements()[static_cast<size_t>(index)], out);
+  });
+}
 
- private:
-  ComPtr<THostObject> owner_;
-};
+HResult THostObject::TElementsFace::Add(Element** out) {
+  return Guarded([&]() -> HResult {
+    if (owner_.kind() == 'G') return kFail;  // a group has members, not elements
+    THostElement& e = owner_.AddElement("", {});
+    return out ? ReturnObject<Element>(&e, out) : kOk;
+  });
+}
 
-}  // namespace
+HResult THostObject::TElementsFace::Last(Element** out) {
+  if (owner_.elements().empty()) return ReturnObject<Element>(static_cast<Element*>(nullptr), out);
+  return ReturnObject<Element>(owner_.elements().back(), out);
+}
 
 // ---------------------------------------------------------------------------
 // THostObject
@@ -133,8 +143,9 @@ THostElement& THostObject::AddElement(std::string kind, std::vector<TVertex> poi
   auto e = MakeCom<THostElement>();
   e->kind = std::move(kind);
   e->points = std::move(points);
-  elements_.push_back(e);
-  return *e;
+  THostElement& added = *e;
+  elements_.push_back(std::move(e));
+  return added;
 }
 
 TBox THostObject::Extent() const {
@@ -216,7 +227,7 @@ HResult THostObject::SetID(int32_t id) {
 HResult THostObject::GetStatus(int32_t* out) { return ReturnValue(status_, out); }
 
 HResult THostObject::GetElements(Elements** out) {
-  return Guarded([&] { return ReturnObject<Elements>(MakeCom<TElementsView>(this), out); });
+  return ReturnObject<Elements>(&elementsFace_, out);
 }
 
 HResult THostObject::GetExtent(double* x1, double* y1, double* x2, double* y2) {

@@ -14,9 +14,9 @@ namespace paz::refhost {
 
 class THostLayer;
 
-// One element: its kind text and its vertices. Element and Points are two
-// faces of the same object.
-class THostElement : public TComObject<Element, Points> {
+// One element: its kind text and its vertices. Element and Points (with its
+// bulk form) are faces of the same object.
+class THostElement : public TComObject<Element, PointsBulk> {
  public:
   std::string kind;
   std::vector<TVertex> points;
@@ -35,6 +35,8 @@ class THostElement : public TComObject<Element, Points> {
   HResult PAZ_STDCALL SetY(int32_t index, double y) override;
   HResult PAZ_STDCALL SetZ(int32_t index, double z) override;
   HResult PAZ_STDCALL Reverse() override;
+  // PointsBulk
+  HResult PAZ_STDCALL AddMany(int32_t count, const double* xyz) override;
 
  private:
   TVertex* At(int32_t index);
@@ -45,7 +47,7 @@ class THostElement : public TComObject<Element, Points> {
 // reference the layer keeps up to date).
 class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj> {
  public:
-  explicit THostObject(char kind) : kind_(kind) {}
+  explicit THostObject(char kind) : kind_(kind), elementsFace_(*this) {}
 
   static ComPtr<THostObject> Create(char kind) { return MakeCom<THostObject>(kind); }
 
@@ -104,6 +106,28 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   HResult PAZ_STDCALL Add(Obj* member) override;
 
  private:
+  // The collection Obj.GetElements hands out: a part of the object, not an
+  // object of its own, so that asking for it allocates nothing. Its
+  // references are the object's, so a caller holding only the collection
+  // keeps the object alive. Its identity is its own.
+  class TElementsFace final : public Elements {
+   public:
+    explicit TElementsFace(THostObject& owner) : owner_(owner) {}
+    TElementsFace(const TElementsFace&) = delete;
+    TElementsFace& operator=(const TElementsFace&) = delete;
+
+    HResult PAZ_STDCALL QueryInterface(const Guid& iid, void** out) override;
+    uint32_t PAZ_STDCALL AddRef() override { return owner_.AddRef(); }
+    uint32_t PAZ_STDCALL Release() override { return owner_.Release(); }
+    HResult PAZ_STDCALL Count(int32_t* count) override;
+    HResult PAZ_STDCALL Item(int32_t index, Element** element) override;
+    HResult PAZ_STDCALL Add(Element** element) override;
+    HResult PAZ_STDCALL Last(Element** element) override;
+
+   private:
+    THostObject& owner_;
+  };
+
   char kind_;
   int32_t id_ = 0;
   int32_t status_ = 0;
@@ -111,6 +135,7 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   int32_t updates_ = 0;
   std::vector<ComPtr<THostElement>> elements_;
   std::vector<ComPtr<THostObject>> members_;
+  TElementsFace elementsFace_;
 };
 
 // The free list of objects behind CoObjectsCollection.

@@ -211,18 +211,38 @@ void ReadPaz(const TWorkload& w) {
   while (reader.Next(rec)) sink.push_back(reader.ReadObject(rec));
 }
 
-// shapelib's record reader, then the same host objects the module's reader
-// makes (with the same rounding).
+// Adds the vertices of one part the way the module's reader does: all at
+// once through PointsBulk when the host offers it and the part has more than
+// one vertex, otherwise one Points.Add per vertex. xyz holds x, y, z of each.
+void AddPart(Points* points, std::vector<double>& xyz) {
+  const auto n = static_cast<int32_t>(xyz.size() / 3);
+  ComPtr<PointsBulk> bulk;
+  if (n > 1) points->QueryInterface(PointsBulk::kIid, reinterpret_cast<void**>(bulk.out()));
+  if (bulk) {
+    HostCheck(bulk->AddMany(n, xyz.data()), "Points.AddMany");
+    return;
+  }
+  for (int32_t k = 0; k < n; ++k)
+    HostCheck(points->Add(xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2]), "Points.Add");
+}
+
+// The peer of reading into host objects. The issue asks for the same geometry
+// records read into host objects, so shapelib reads each record with its
+// record reader and the result is made into the same host objects with the
+// same calls and the same rounding as the module's reader: both sides end
+// with identical objects, and the host's cost is in both times. The
+// decode rows below compare the record readers alone, without host objects.
 void ReadShapelib(const TWorkload& w) {
   const std::string base = Base(w, "paz");
   SHPHandle h = SHPOpen(base.c_str(), "rb");
   int count = 0;
   SHPGetInfo(h, &count, nullptr, nullptr, nullptr);
   auto& sink = Sink();
+  std::vector<double> xyz;
   for (int i = 0; i < count; ++i) {
     SHPObject* shape = SHPReadObject(h, i);
-    ComPtr<Obj> obj =
-        w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
+    ComPtr<Obj> obj = w.typ == 'B' ? ComPtr<Obj>::Attach(CoPointObj().detach())
+                                   : ComPtr<Obj>::Attach(CoLineObj().detach());
     ComPtr<Elements> elements;
     HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
     for (int part = 0; part < std::max(1, shape->nParts); ++part) {
@@ -232,8 +252,13 @@ void ReadShapelib(const TWorkload& w) {
       HostCheck(elements->Add(element.out()), "Elements.Add");
       ComPtr<Points> points;
       HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
-      for (int k = first; k < end; ++k)
-        HostCheck(points->Add(Round4(shape->padfX[k]), Round4(shape->padfY[k]), 0), "Points.Add");
+      xyz.clear();
+      for (int k = first; k < end; ++k) {
+        xyz.push_back(Round4(shape->padfX[k]));
+        xyz.push_back(Round4(shape->padfY[k]));
+        xyz.push_back(0);
+      }
+      AddPart(points.get(), xyz);
     }
     SHPDestroyObject(shape);
     sink.push_back(std::move(obj));
@@ -280,17 +305,23 @@ void DecodeShapelib(const TWorkload& w) {
 void MakeHostObjectsOnly(const TWorkload& w) {
   auto& sink = Sink();
   const int n = w.typ == 'B' ? 1 : kLineVertices;
+  std::vector<double> xyz;
   for (size_t i = 0; i < w.objects.size(); ++i) {
-    ComPtr<Obj> obj =
-        w.typ == 'B' ? ComPtr<Obj>(CoPointObj().get()) : ComPtr<Obj>(CoLineObj().get());
+    ComPtr<Obj> obj = w.typ == 'B' ? ComPtr<Obj>::Attach(CoPointObj().detach())
+                                   : ComPtr<Obj>::Attach(CoLineObj().detach());
     ComPtr<Elements> elements;
     HostCheck(obj->GetElements(elements.out()), "Obj.GetElements");
     ComPtr<Element> element;
     HostCheck(elements->Add(element.out()), "Elements.Add");
     ComPtr<Points> points;
     HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
-    for (int k = 0; k < n; ++k)
-      HostCheck(points->Add(static_cast<double>(i), static_cast<double>(k), 0), "Points.Add");
+    xyz.clear();
+    for (int k = 0; k < n; ++k) {
+      xyz.push_back(static_cast<double>(i));
+      xyz.push_back(static_cast<double>(k));
+      xyz.push_back(0);
+    }
+    AddPart(points.get(), xyz);
     sink.push_back(std::move(obj));
   }
 }
@@ -405,6 +436,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::printf("Host objects: %s; both the module and shapelib make them with the same calls.\n",
               host);
+  std::printf(
+      "read/*/shapelib = shapelib's SHPReadObject plus the same host objects as the module "
+      "makes;\ndecode/*/shapelib = SHPReadObject alone, against the module's decoding alone.\n");
   std::printf("Building %d point and %d %d-vertex polyline objects...\n", kPoints, kLines,
               kLineVertices);
   PointWork();

@@ -104,6 +104,19 @@ struct Points : IUnknown {
   virtual HResult PAZ_STDCALL Reverse() = 0;
 };
 
+// Vertices added many at a time, for a host that offers it: ask Points for
+// it with QueryInterface and add one vertex at a time through Points.Add
+// when the host answers kNoInterface.
+struct PointsBulk : Points {
+  using Base = Points;
+  static constexpr Guid kIid = MakeGuid("{0ED9E4B8-D004-4ED0-867E-AE4B051CD36A}");
+  // Appends count vertices: xyz holds x, y, z of the first, then of the
+  // second and so on. Count 0 adds nothing; a negative count fails with
+  // kInvalidArg and a null xyz for a positive count with kPointer, both
+  // leaving the vertices as they were.
+  virtual HResult PAZ_STDCALL AddMany(int32_t count, const double* xyz) = 0;
+};
+
 // One part of an object: a point, a line string, or a ring of an area. The kind
 // of an area element is "P" (outer boundary) or "L" (inner boundary, a hole).
 struct Element : IUnknown {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "data/Format.h"
 #include "host/Creators.h"
@@ -435,6 +436,23 @@ ComPtr<Obj> TShpReader::ReadObject(const TShpRecord& rec) {
     if (elementKind) HostCheck(element->SetKind(elementKind->get()), "Element.SetKind");
     ComPtr<Points> points;
     HostCheck(element->GetPoints(points.out()), "Element.GetPoints");
+    // A host that takes a part's vertices at once is spared a call per
+    // vertex and can size its storage once; any other gets them one by one.
+    ComPtr<PointsBulk> bulk;
+    if (n > 1) bulk = points.As<PointsBulk>();
+    if (bulk) {
+      if (n > static_cast<size_t>(INT32_MAX)) throw EShpError("Příliš mnoho bodů v záznamu");
+      xyz_.resize(3 * n);
+      double* out = xyz_.data();
+      for (size_t j = 0; j < n; ++j, out += 3) {
+        const size_t i = reversed ? n - 1 - j : j;
+        out[0] = part[2 * i];
+        out[1] = part[2 * i + 1];
+        out[2] = hasZ ? shape_.z[first + i] : 0.0;
+      }
+      HostCheck(bulk->AddMany(static_cast<int32_t>(n), xyz_.data()), "Points.AddMany");
+      continue;
+    }
     for (size_t j = 0; j < n; ++j) {
       const size_t i = reversed ? n - 1 - j : j;
       const double z = hasZ ? shape_.z[first + i] : 0.0;

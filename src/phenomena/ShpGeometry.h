@@ -118,6 +118,7 @@ class TShpReader {
   uint64_t shpSize_ = 0;
   std::vector<uint8_t> content_;
   TShpShape shape_;
+  std::vector<double> xyz_;  // scratch: one part's vertices for PointsBulk.AddMany
 };
 
 }  // namespace paz

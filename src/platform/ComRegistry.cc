@@ -1,5 +1,8 @@
 #include "platform/ComRegistry.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +24,17 @@ std::vector<Entry>& Entries() {
   return entries;
 }
 
+// Bumped on every registration change. Readers creating thousands of objects
+// in a row (a shapefile read into host objects) look their class up in a copy
+// of the table private to their thread, refreshed only when this moves: no
+// lock and no shared cache line on the creation path.
+std::atomic<uint64_t> g_generation{1};
+
+struct TSnapshot {
+  uint64_t generation = 0;
+  std::vector<Entry> entries;
+};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void PazCoRegisterClass(
@@ -29,19 +43,24 @@ extern "C" __attribute__((visibility("default"))) void PazCoRegisterClass(
   auto& entries = Entries();
   std::erase_if(entries, [&](const Entry& e) { return e.clsid == *clsid; });
   if (factory) entries.push_back({*clsid, factory, context});
+  g_generation.fetch_add(1, std::memory_order_release);
 }
 
 extern "C" __attribute__((visibility("default"))) paz::HResult PazCoCreateInstance(
     const paz::Guid* clsid, const paz::Guid* iid, void** out) {
   if (!clsid || !iid || !out) return paz::kPointer;
   *out = nullptr;
-  Entry found{};
-  {
+  thread_local TSnapshot snapshot;
+  if (snapshot.generation != g_generation.load(std::memory_order_acquire)) {
     std::lock_guard lock(RegistryMutex());
-    for (const Entry& e : Entries()) {
-      if (e.clsid == *clsid) found = e;
-    }
+    // Read under the lock: a change made after this copy bumps it again.
+    snapshot.generation = g_generation.load(std::memory_order_relaxed);
+    snapshot.entries = Entries();
   }
-  if (!found.factory) return paz::kClassNotRegistered;
-  return found.factory(found.context, iid, out);
+  const auto found = std::find_if(snapshot.entries.begin(), snapshot.entries.end(),
+                                  [&](const Entry& e) { return e.clsid == *clsid; });
+  if (found == snapshot.entries.end()) return paz::kClassNotRegistered;
+  // Copied out: the factory may register or remove classes itself.
+  const Entry entry = *found;
+  return entry.factory(entry.context, iid, out);
 }
