@@ -623,6 +623,18 @@ TEST(DbfFile, FilesAreFoundIgnoringCaseAndDroppedTogether) {
   EXPECT_THROW(TDbfFile::Open(dir / "obce.dbf", TDbfAccess::ReadOnly), EDatabaseError);
 }
 
+// Directories and Czech letters too, also through a substituted file system.
+TEST(DbfFile, DirectoriesAndCzechNamesAreFoundIgnoringCase) {
+  TTempDir dir;
+  std::filesystem::create_directory(dir / "Území");
+  TDbfFile::Create(dir / "Území/Říčany.dbf", {TDbfField::Char("N", 5)})->Close();
+  const std::string real = dir / "Území/Říčany.dbf";
+  EXPECT_EQ(TDbfFile::TablePath(dir / "ÚZEMÍ", "říČANY"), real);
+  test::TFaultFileSystem twin(1000);
+  EXPECT_TRUE(TDbfFile::Exists(dir / "úzEMÍ/ŘÍČANY.DBF", &twin));
+  EXPECT_EQ(TDbfFile::Open(dir / "ÚZEMÍ/ŘÍČANY.DBF", TDbfAccess::ReadOnly, &twin)->Path(), real);
+}
+
 TEST(DbfFile, CreateRefusesInvalidStructures) {
   const std::vector<std::vector<TDbfField>> cases = {
       {},

@@ -39,6 +39,9 @@ class TFaultFileSystem : public TFileSystem {
     Real().Rename(from, to);
   }
   std::vector<std::string> List(const std::string& dir) override { return Real().List(dir); }
+  std::string ResolveFileCase(const std::string& path) override {
+    return Real().ResolveFileCase(path);
+  }
 
  private:
   static TFileSystem& Real() { return TFileSystem::Default(); }

@@ -119,7 +119,7 @@ std::string StemOf(const std::string& path) {
 std::string Sidecar(TFileSystem& fs, const std::string& path, std::string_view ext) {
   std::string stem = StemOf(path);
   std::string wanted = stem + std::string(ext);
-  std::string resolved = ResolveFileCase(fs, wanted);
+  std::string resolved = fs.ResolveFileCase(wanted);
   if (fs.Exists(resolved)) return resolved;
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".DBF") == 0) {
     for (size_t i = stem.size(); i < wanted.size(); ++i)
@@ -511,7 +511,7 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
   auto impl = std::make_unique<TImpl>();
   impl->fs = &fs;
-  impl->path = ResolveFileCase(fs, pathIn);
+  impl->path = fs.ResolveFileCase(pathIn);
   impl->readOnly = access == TDbfAccess::ReadOnly;
   const std::string& path = impl->path;
   if (!fs.Exists(path)) throw EDatabaseError(Format("Tabulka '%s' neexistuje", path.c_str()));
@@ -649,7 +649,7 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
                                            const std::vector<TDbfField>& fieldsIn,
                                            const TDbfCreateOptions& options) {
   TFileSystem& fs = options.fs ? *options.fs : TFileSystem::Default();
-  std::string path = ResolveFileCase(fs, pathIn);
+  std::string path = fs.ResolveFileCase(pathIn);
   std::vector<std::string> storedNames;
   std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path, options.codePage, storedNames);
   bool hasMemo = std::any_of(fields.begin(), fields.end(),
@@ -717,7 +717,7 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
 
 void TDbfFile::Drop(const std::string& pathIn, TFileSystem* fsIn) {
   TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
-  std::string path = ResolveFileCase(fs, pathIn);
+  std::string path = fs.ResolveFileCase(pathIn);
   for (const char* ext : {".dbt", ".cpg", ".pzx"}) {
     std::string side = Sidecar(fs, path, ext);
     fs.Remove(side);
@@ -727,7 +727,7 @@ void TDbfFile::Drop(const std::string& pathIn, TFileSystem* fsIn) {
 
 bool TDbfFile::Exists(const std::string& path, TFileSystem* fsIn) {
   TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
-  return fs.Exists(ResolveFileCase(fs, path));
+  return fs.Exists(fs.ResolveFileCase(path));
 }
 
 std::string TDbfFile::TablePath(const std::string& dir, std::string_view table, TFileSystem* fsIn) {
@@ -736,13 +736,13 @@ std::string TDbfFile::TablePath(const std::string& dir, std::string_view table, 
   if (!path.empty() && path.back() != '/') path.push_back('/');
   path += table;
   if (StemOf(path) == path) path += ".dbf";
-  return ResolveFileCase(fs, path);
+  return fs.ResolveFileCase(path);
 }
 
 void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfField>& fieldsIn,
                            const std::vector<int>& sourceOf, TFileSystem* fsIn) {
   TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
-  std::string path = ResolveFileCase(fs, pathIn);
+  std::string path = fs.ResolveFileCase(pathIn);
   if (sourceOf.size() != fieldsIn.size())
     throw EDatabaseError(
         Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));

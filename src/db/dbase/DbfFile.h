@@ -97,8 +97,8 @@ struct TDbfCreateOptions {
 // One writer per table at a time; there is no locking.
 class TDbfFile {
  public:
-  // Opens an existing table. `path` is the .dbf path; its file name is looked
-  // up ignoring case. The .dbt is opened when the table has memo fields.
+  // Opens an existing table. `path` is the .dbf path, looked up ignoring
+  // letter case. The .dbt is opened when the table has memo fields.
   static std::unique_ptr<TDbfFile> Open(const std::string& path, TDbfAccess access,
                                         TFileSystem* fs = nullptr);
   // Creates a new table (replacing any old one with its .dbt/.cpg/.pzx):

@@ -10,6 +10,7 @@
 
 #include "data/Errors.h"
 #include "data/Format.h"
+#include "platform/FileNames.h"
 
 namespace paz::db {
 namespace {
@@ -122,34 +123,19 @@ class TPosixFileSystem : public TFileSystem {
     ::closedir(d);
     return names;
   }
-};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
+  // Letter case is ignored in every component, as the rest of the module
+  // ignores it when it looks for its files.
+  std::string ResolveFileCase(const std::string& path) override {
+    return paz::ResolveFileCase(path);
   }
-  return true;
-}
+};
 
 }  // namespace
 
 TFileSystem& TFileSystem::Default() {
   static TPosixFileSystem fs;
   return fs;
-}
-
-std::string ResolveFileCase(TFileSystem& fs, const std::string& path) {
-  if (fs.Exists(path)) return path;
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (const std::string& entry : fs.List(dir.empty() ? "." : dir))
-    if (EqualNoCase(entry, name)) return dir + entry;
-  return path;
 }
 
 }  // namespace paz::db

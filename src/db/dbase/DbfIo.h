@@ -43,14 +43,13 @@ class TFileSystem {
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Names (not paths) of the entries of a directory; empty when it cannot be read.
   virtual std::vector<std::string> List(const std::string& dir) = 0;
+  // `path` as the disk spells it: the data may name "obce.dbf" while the disk
+  // holds "OBCE.DBF". An exact match wins; a path not found is returned as
+  // written.
+  virtual std::string ResolveFileCase(const std::string& path) = 0;
 
   // The real file system of the process.
   static TFileSystem& Default();
 };
-
-// `path` with its file name looked up ignoring ASCII case in its directory:
-// the data may name "obce.dbf" while the disk holds "OBCE.DBF". An exact
-// match wins; without any match `path` is returned unchanged.
-std::string ResolveFileCase(TFileSystem& fs, const std::string& path);
 
 }  // namespace paz::db
