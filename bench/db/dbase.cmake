@@ -1,10 +1,10 @@
 # The dBase engine against shapelib's DBF API (the peer is linked here only).
 find_library(PAZ_SHP_LIBRARY shp)
 find_path(PAZ_SHP_INCLUDE shapefil.h)
-if(PAZ_SHP_LIBRARY AND PAZ_SHP_INCLUDE AND TARGET paz_dbase_engine)
+if(PAZ_SHP_LIBRARY AND PAZ_SHP_INCLUDE AND TARGET paz_db)
   add_executable(bench_dbf dbase_bench.cc)
   target_include_directories(bench_dbf PRIVATE ${PAZ_SHP_INCLUDE})
-  target_link_libraries(bench_dbf PRIVATE paz_dbase_engine ${PAZ_SHP_LIBRARY} benchmark::benchmark)
+  target_link_libraries(bench_dbf PRIVATE paz_db ${PAZ_SHP_LIBRARY} benchmark::benchmark)
   set_target_properties(bench_dbf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 else()
   message(STATUS "shapelib not found: bench_dbf is not built")
