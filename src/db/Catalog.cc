@@ -2,9 +2,7 @@
 
 #include "data/Errors.h"
 #include "data/Format.h"
-#include "db/Convert.h"
 #include "db/Engine.h"
-#include "db/dbase/DbfFile.h"
 
 namespace paz::db {
 
@@ -73,20 +71,6 @@ std::vector<TIndexDef> TCatalog::Indexes(const std::string& table) {
 
 void ListTables(TCatalog& catalog, std::vector<std::string>& list) {
   for (auto& t : catalog.Tables()) list.push_back(std::move(t));
-}
-
-std::string SqlTableName(const std::string& spec, const std::string& table) {
-  size_t semi = spec.find(';');
-  std::string first = spec.substr(0, semi);
-  size_t b = first.find_first_not_of(" \t\r\n");
-  first = b == std::string::npos ? std::string() : first.substr(b);
-  if (first.size() < 5 || !SameText(first.substr(0, 5), "dbase")) return table;
-  std::string dir = semi == std::string::npos ? spec : spec.substr(semi + 1);
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  std::string path = TDbfFile::TablePath(dir, table);
-  if (!TDbfFile::Exists(path)) throw EDatabaseError(Format("Soubor \"%s\" nebyl nalezen", path.c_str()));
-  std::string name = path.substr(path.find_last_of("/:") + 1);
-  return name.substr(0, name.find('.'));
 }
 
 }  // namespace paz::db

@@ -45,9 +45,4 @@ class TCatalog {
 // Appends the names of every table of the catalogue to list.
 void ListTables(TCatalog& catalog, std::vector<std::string>& list);
 
-// The name under which a table of the given connection spec ("dBase;dir",
-// "Access;file.mdb", ...) is written in SQL. A dBase table is addressed by
-// its file title (there are no short names here); its file must exist.
-std::string SqlTableName(const std::string& spec, const std::string& table);
-
 }  // namespace paz::db

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/DbUtils.h"
 #include "data/Errors.h"
 #include "db/Catalog.h"
 #include "db/DataSet.h"
