@@ -235,26 +235,19 @@ class TParser {
 
   TExpr Or() {
     CountTerm();
-    TExpr e = And();
-    while (Keyword("or")) {
-      CountTerm();
-      TExpr o;
-      o.kind = TExpr::Kind::Or;
-      o.args.push_back(std::move(e));
-      o.args.push_back(And());
-      e = std::move(o);
-    }
-    return e;
+    return Chain("or", TExpr::Kind::Or, &TParser::And);
   }
-  TExpr And() {
-    TExpr e = NotExpr();
-    while (Keyword("and")) {
+  TExpr And() { return Chain("and", TExpr::Kind::And, &TParser::NotExpr); }
+  // Operands joined by keyword, grouped from the left.
+  TExpr Chain(const char* keyword, TExpr::Kind kind, TExpr (TParser::*operand)()) {
+    TExpr e = (this->*operand)();
+    while (Keyword(keyword)) {
       CountTerm();
-      TExpr a;
-      a.kind = TExpr::Kind::And;
-      a.args.push_back(std::move(e));
-      a.args.push_back(NotExpr());
-      e = std::move(a);
+      TExpr joined;
+      joined.kind = kind;
+      joined.args.push_back(std::move(e));
+      joined.args.push_back((this->*operand)());
+      e = std::move(joined);
     }
     return e;
   }
