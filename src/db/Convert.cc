@@ -241,11 +241,21 @@ std::optional<TDateTime> ParseDate(std::string_view s) {
   return d;
 }
 
+namespace {
+
+// Numbers come padded with spaces from fixed-width fields; nothing else
+// around them is accepted.
+std::string WithoutOuterSpaces(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::string();
+  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
+
+}  // namespace
+
 std::optional<double> ParseNumber(std::string_view s) {
-  std::string t(s);
-  size_t b = t.find_first_not_of(' ');
-  if (b == std::string::npos) return std::nullopt;
-  t = t.substr(b, t.find_last_not_of(' ') - b + 1);
+  std::string t = WithoutOuterSpaces(s);
+  if (t.empty()) return std::nullopt;
   size_t comma = t.find(',');
   if (comma != std::string::npos) t[comma] = '.';
   if (t.find_first_not_of("0123456789+-.eE") != std::string::npos) return std::nullopt;
@@ -257,10 +267,8 @@ std::optional<double> ParseNumber(std::string_view s) {
 }
 
 std::optional<int64_t> ParseInteger(std::string_view s) {
-  std::string t(s);
-  size_t b = t.find_first_not_of(' ');
-  if (b == std::string::npos) return std::nullopt;
-  t = t.substr(b, t.find_last_not_of(' ') - b + 1);
+  std::string t = WithoutOuterSpaces(s);
+  if (t.empty()) return std::nullopt;
   if (t.find_first_not_of("0123456789+-") == std::string::npos) {
     errno = 0;
     char* end = nullptr;
