@@ -63,6 +63,13 @@ std::string NewMap(const TBenchDir& dir, const std::string& name) {
   return cs;
 }
 
+// The same table in a directory of dBase files.
+std::string NewDBase(const TBenchDir& dir) {
+  std::string cs = DBase(dir.Path());
+  ExecuteSql(cs, "create table [Jev] (ID Integer, NAZEV char(40), PLOCHA numeric(14,4), DATUM date)");
+  return cs;
+}
+
 void FillThroughDataset(const std::string& cs, int rows) {
   TDataSet ds;
   ds.SetConnectionString(cs);
@@ -159,8 +166,7 @@ BENCHMARK(BM_SinglePostsMapDatabase)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_SinglePostsDBase(benchmark::State& state) {
   TBenchDir dir;
-  ExecuteSql(DBase(dir.Path()), "create table [Jev] (ID Integer, NAZEV char(40), PLOCHA numeric(14,4), DATUM date)");
-  SinglePosts(state, DBase(dir.Path()));
+  SinglePosts(state, NewDBase(dir));
 }
 BENCHMARK(BM_SinglePostsDBase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -197,6 +203,13 @@ std::vector<int64_t> RandomIds() {
   return ids;
 }
 
+// The table filled with the bulk rows and indexed on ID, ready for locates.
+std::string FilledAndIndexed(std::string cs) {
+  FillThroughDataset(cs, kBulkRows);
+  ExecuteSql(cs, "create index ID on [Jev] (ID)");
+  return cs;
+}
+
 void Locates(benchmark::State& state, const std::string& cs) {
   auto ids = RandomIds();
   for (auto _ : state) {
@@ -216,28 +229,19 @@ void Locates(benchmark::State& state, const std::string& cs) {
 
 void BM_LocateMapDatabase(benchmark::State& state) {
   TBenchDir dir;
-  std::string cs = NewMap(dir, "mapa.mdb");
-  FillThroughDataset(cs, kBulkRows);
-  ExecuteSql(cs, "create index ID on [Jev] (ID)");
-  Locates(state, cs);
+  Locates(state, FilledAndIndexed(NewMap(dir, "mapa.mdb")));
 }
 BENCHMARK(BM_LocateMapDatabase)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LocateDBase(benchmark::State& state) {
   TBenchDir dir;
-  std::string cs = DBase(dir.Path());
-  ExecuteSql(cs, "create table [Jev] (ID Integer, NAZEV char(40), PLOCHA numeric(14,4), DATUM date)");
-  FillThroughDataset(cs, kBulkRows);
-  ExecuteSql(cs, "create index ID on [Jev] (ID)");
-  Locates(state, cs);
+  Locates(state, FilledAndIndexed(NewDBase(dir)));
 }
 BENCHMARK(BM_LocateDBase)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LocateRawSqlite(benchmark::State& state) {
   TBenchDir dir;
-  std::string cs = NewMap(dir, "mapa.mdb");
-  FillThroughDataset(cs, kBulkRows);
-  ExecuteSql(cs, "create index ID on [Jev] (ID)");
+  FilledAndIndexed(NewMap(dir, "mapa.mdb"));
   auto ids = RandomIds();
   sqlite3* db = nullptr;
   Check(sqlite3_open(dir.File("mapa.mdb").c_str(), &db), db);
