@@ -31,9 +31,8 @@ TColumnDef Col(const char* name, TAdoType type, int size = 0, int precision = 0,
 
 TEST(CatalogTest, EveryStructureEditorTypeComesBackFromAMapDatabase) {
   TSqlTempDir dir;
-  std::string path = dir.File("mapa.mdb");
   TCatalog cat;
-  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  std::string cs = CreateMapDatabase(cat, dir.File("mapa.mdb"));
   TTableDef t;
   t.name = "Vše";
   TColumnDef autoinc = Col("Cislo", TAdoType::Integer);
@@ -56,7 +55,7 @@ TEST(CatalogTest, EveryStructureEditorTypeComesBackFromAMapDatabase) {
   t.indexes = {primary, byName, plain};
   cat.CreateTable(t);
 
-  TCatalog again(AccessConnection(path));
+  TCatalog again(cs);
   EXPECT_EQ(again.Columns("vše"), t.columns);
   EXPECT_EQ(again.Indexes("Vše"), t.indexes);
   std::vector<std::string> list{"před"};
@@ -66,13 +65,11 @@ TEST(CatalogTest, EveryStructureEditorTypeComesBackFromAMapDatabase) {
 
 TEST(CatalogTest, RowsOfEveryTypeRoundTripThroughADataset) {
   TSqlTempDir dir;
-  std::string path = dir.File("mapa.mdb");
   TCatalog cat;
-  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
-  ExecuteSql(AccessConnection(path),
+  std::string cs = CreateMapDatabase(cat, dir.File("mapa.mdb"));
+  ExecuteSql(cs,
              "create table [T] (A counter, B text(10), C memo, D datetime, E bit, F byte, G smallint, "
              "H numeric(8,2), I single, J double, K longbinary, L guid)");
-  std::string cs = AccessConnection(path);
   {
     TDataSet ds;
     ds.SetConnectionString(cs);
@@ -111,10 +108,8 @@ TEST(CatalogTest, RowsOfEveryTypeRoundTripThroughADataset) {
 
 TEST(CatalogTest, RenameAndDeleteKeepIndexesWithTheirTable) {
   TSqlTempDir dir;
-  std::string path = dir.File("mapa.mdb");
   TCatalog cat;
-  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
-  std::string cs = AccessConnection(path);
+  std::string cs = CreateMapDatabase(cat, dir.File("mapa.mdb"));
   ExecuteSql(cs, "create table [gtmptabl] (ID Integer, KOD text(4))");
   ExecuteSql(cs, "create index ID on [gtmptabl] (ID)");
   ExecuteSql(cs, "create table [Obce] (ID Integer)");
@@ -133,10 +128,8 @@ TEST(CatalogTest, RenameAndDeleteKeepIndexesWithTheirTable) {
 
 TEST(CatalogTest, IndexFlagsAreEnforced) {
   TSqlTempDir dir;
-  std::string path = dir.File("mapa.mdb");
   TCatalog cat;
-  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
-  std::string cs = AccessConnection(path);
+  std::string cs = CreateMapDatabase(cat, dir.File("mapa.mdb"));
   TTableDef t{"T", {Col("A", TAdoType::Integer), Col("B", TAdoType::Integer)}, {}};
   t.indexes.push_back({"PK", {{"A", false}}, true, true, false});
   cat.CreateTable(t);
@@ -210,11 +203,9 @@ TEST(CatalogTest, SqlTableNameAddressesDBaseTablesByFileTitle) {
 
 TEST(CatalogTest, NoSidecarRemainsOnceClosed) {
   TSqlTempDir dir;
-  std::string path = dir.File("mapa.mdb");
   {
     TCatalog cat;
-    cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
-    std::string cs = AccessConnection(path);
+    std::string cs = CreateMapDatabase(cat, dir.File("mapa.mdb"));
     ExecuteSql(cs, "create table [T] (A Integer)");
     TDataSet ds;
     ds.SetConnectionString(cs);

@@ -54,13 +54,19 @@ inline std::string DBaseConnection(const std::string& dir) {
   return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir + ";Extended Properties=dBase IV";
 }
 
+// Creates a new, empty map database file at path with cat attached to it;
+// returns the connection string the module opens it with.
+inline std::string CreateMapDatabase(TCatalog& cat, const std::string& path) {
+  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+  return AccessConnection(path);
+}
+
 // A fresh database of the engine in dir: a new map database file, or the
 // directory itself for dBase.
 inline std::string NewDatabase(TEngineUnderTest e, const TSqlTempDir& dir) {
   if (e == TEngineUnderTest::DBase) return DBaseConnection(dir.Path());
-  std::string cs = AccessConnection(dir.File("mapa.mdb"));
-  TCatalog().Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + dir.File("mapa.mdb"));
-  return cs;
+  TCatalog cat;
+  return CreateMapDatabase(cat, dir.File("mapa.mdb"));
 }
 
 // Obce: ID, NAZEV (text 20), KOD (text 4), POCET (double), five rows.
