@@ -91,21 +91,23 @@ TConnectionTarget ParseConnectionString(std::string_view cs) {
 
   TConnectionTarget target;
   target.password = password;
-  std::string ext = FoldCase(Trim(extended));
-  while (!ext.empty() && ext.back() == ';') ext.pop_back();
-  if (ext.empty()) {
-    target.kind = TEngineKind::Sqlite;
-  } else if (ext == "dbase iv" || ext == "dbase iii" || ext == "dbase 5.0") {
-    target.kind = TEngineKind::DBase;
-  } else {
-    throw EDatabaseError(NotAvailable(provider + " (" + extended + ")"));
-  }
+  std::optional<TEngineKind> kind = EngineOfType(Trim(extended));
+  if (!kind) throw EDatabaseError(NotAvailable(provider + " (" + extended + ")"));
+  target.kind = *kind;
   if (source.empty()) throw EDatabaseError("V připojovacím řetězci chybí zdroj dat (Data Source)");
   if (target.kind == TEngineKind::DBase) {
     while (source.size() > 1 && source.back() == '/') source.pop_back();
   }
   target.path = source;
   return target;
+}
+
+std::optional<TEngineKind> EngineOfType(std::string_view type) {
+  std::string t = FoldCase(type);
+  while (!t.empty() && (t.back() == ';' || t.back() == ' ')) t.pop_back();
+  if (t.empty()) return TEngineKind::Sqlite;
+  if (t == "dbase iv" || t == "dbase iii" || t == "dbase 5.0") return TEngineKind::DBase;
+  return std::nullopt;
 }
 
 }  // namespace paz::db

@@ -2,6 +2,7 @@
 // platform can open: a directory of dBase IV files or a database file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,12 @@ struct TConnectionTarget {
 // provider or extended property this platform does not have (Excel, Paradox,
 // ODBC, ...), naming it.
 TConnectionTarget ParseConnectionString(std::string_view cs);
+
+// The engine that opens a Jet database type ("Extended Properties" of a
+// connection string, or the type of an IN clause): none, the database file
+// itself; "dBase IV", "dBase III" or "dBase 5.0", a directory of dBase files.
+// Letter case and trailing ';' and spaces do not count. Empty for a type this
+// platform does not have.
+std::optional<TEngineKind> EngineOfType(std::string_view type);
 
 }  // namespace paz::db

@@ -234,15 +234,10 @@ int Eval(const TExpr& e, const std::vector<TValue>& row, const std::vector<TColu
 std::shared_ptr<TEngine> SourceEngine(TEngine& engine, const TSelectStmt& s) {
   if (!s.in) return nullptr;
   TConnectionTarget t;
-  std::string type = FoldCase(s.in->type);
-  while (!type.empty() && (type.back() == ';' || type.back() == ' ')) type.pop_back();
-  if (type.empty()) {
-    t.kind = TEngineKind::Sqlite;
-  } else if (type == "dbase iv" || type == "dbase iii" || type == "dbase 5.0") {
-    t.kind = TEngineKind::DBase;
-  } else {
+  std::optional<TEngineKind> kind = EngineOfType(s.in->type);
+  if (!kind)
     throw EDatabaseError(Format("Databáze typu \"%s\" není na této platformě k dispozici", s.in->type.c_str()));
-  }
+  t.kind = *kind;
   t.path = s.in->path;
   while (t.kind == TEngineKind::DBase && t.path.size() > 1 && t.path.back() == '/') t.path.pop_back();
   if (t.path.empty()) t.path = engine.Path();
