@@ -180,19 +180,17 @@ bool TextOperand(const TExpr& e, const std::vector<TColumnDef>& columns) {
 // Three-valued: -1 unknown (a null took part), 0 false, 1 true.
 int Eval(const TExpr& e, const std::vector<TValue>& row, const std::vector<TColumnDef>& columns) {
   switch (e.kind) {
-    case TExpr::Kind::And: {
-      int a = Eval(e.args[0], row, columns);
-      if (a == 0) return 0;
-      int b = Eval(e.args[1], row, columns);
-      if (b == 0) return 0;
-      return (a == 1 && b == 1) ? 1 : -1;
-    }
+    case TExpr::Kind::And:
     case TExpr::Kind::Or: {
+      // One side with the deciding value (false for and, true for or)
+      // decides, whatever the other; otherwise an unknown side leaves it
+      // unknown.
+      const int decides = e.kind == TExpr::Kind::Or ? 1 : 0;
       int a = Eval(e.args[0], row, columns);
-      if (a == 1) return 1;
+      if (a == decides) return decides;
       int b = Eval(e.args[1], row, columns);
-      if (b == 1) return 1;
-      return (a == 0 && b == 0) ? 0 : -1;
+      if (b == decides) return decides;
+      return (a < 0 || b < 0) ? -1 : 1 - decides;
     }
     case TExpr::Kind::Not: {
       int a = Eval(e.args[0], row, columns);
