@@ -13,15 +13,12 @@
 namespace paz::db {
 namespace {
 
+using test::Le16;
+using test::Le32;
 using test::ReadAll;
 using test::TFaultFileSystem;
 using test::TTempDir;
 using test::WriteAll;
-
-uint32_t Le16(const std::string& b, size_t at) {
-  return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8);
-}
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 
 std::vector<TDbfField> Fields() {
   return {TDbfField::Numeric("ID", 8), TDbfField::Char("NAZEV", 24), TDbfField::Memo("POZN")};

@@ -13,22 +13,13 @@
 namespace paz::db {
 namespace {
 
+using test::Le16;
+using test::Le32;
+using test::Put16;
+using test::Put32;
 using test::ReadAll;
 using test::TTempDir;
 using test::WriteAll;
-
-uint32_t Le16(const std::string& b, size_t at) {
-  return uint8_t(b[at]) | (uint8_t(b[at + 1]) << 8);
-}
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
-void Put16(std::string& b, size_t at, uint32_t v) {
-  b[at] = char(v & 0xFF);
-  b[at + 1] = char(v >> 8);
-}
-void Put32(std::string& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 
 const std::vector<std::vector<TValue>> kRows = {
     {int64_t(1), std::string("žába"), TDateTime{2001, 1, 1}, std::string("první poznámka")},

@@ -1,5 +1,6 @@
-// Helpers shared by the dBase engine tests: a temporary directory removed
-// at the end of the test, and whole-file read/write.
+// Helpers shared by the dBase engine tests: a file system that fails on
+// demand, a temporary directory removed at the end of the test, whole-file
+// read/write and little-endian fields in file bytes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "data/Endian.h"
 #include "data/Errors.h"
 #include "db/dbase/DbfIo.h"
 
@@ -101,6 +103,21 @@ class TTempDir {
  private:
   std::string path_;
 };
+
+// Little-endian header fields of file bytes held in a string; the caller
+// keeps `at` inside it.
+inline uint32_t Le16(const std::string& b, size_t at) {
+  return LoadLE16(reinterpret_cast<const uint8_t*>(b.data()) + at);
+}
+inline uint32_t Le32(const std::string& b, size_t at) {
+  return LoadLE32(reinterpret_cast<const uint8_t*>(b.data()) + at);
+}
+inline void Put16(std::string& b, size_t at, uint32_t v) {
+  StoreLE16(reinterpret_cast<uint8_t*>(b.data()) + at, static_cast<uint16_t>(v));
+}
+inline void Put32(std::string& b, size_t at, uint32_t v) {
+  StoreLE32(reinterpret_cast<uint8_t*>(b.data()) + at, v);
+}
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
