@@ -71,13 +71,13 @@ TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* s
   }
   std::string pattern = (fs::temp_directory_path() / "zandor-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw EFileError("Dočasný adresář nelze vytvořit");
-  tempDir_ = pattern;
-  uiLog_.path = tempDir_ + "/ui.log";
-  shellLog_.path = tempDir_ + "/shell.log";
+  tempDir_.path = pattern;
+  uiLog_.path = tempDir_.path + "/ui.log";
+  shellLog_.path = tempDir_.path + "/shell.log";
   SetEnv("PAZ_UI_LOG", uiLog_.path);
   SetEnv("PAZ_SHELL_LOG", shellLog_.path);
   if (script && script->hasModuleStatements) {
-    const std::string answers = tempDir_ + "/answers.txt";
+    const std::string answers = tempDir_.path + "/answers.txt";
     std::ofstream(answers, std::ios::binary) << script->moduleText;
     SetEnv("PAZ_UI_SCRIPT", answers);
   } else {
@@ -85,7 +85,7 @@ TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* s
   }
 
   app_ = MakeCom<refhost::THostApp>(options.settingsPath,
-                                    options.workDir.empty() ? tempDir_ : options.workDir);
+                                    options.workDir.empty() ? tempDir_.path : options.workDir);
   // The host writes paths under its aliases in alias notation.
   TAliases aliases;
   aliases.Load();
@@ -111,8 +111,11 @@ TZandorHost::~TZandorHost() {
   maps_.clear();
   if (app_) refhost::UnregisterHostClassesOf(app_.get());
   app_.reset();
+}
+
+TZandorHost::TTempDir::~TTempDir() {
   std::error_code ignored;
-  if (!tempDir_.empty()) fs::remove_all(tempDir_, ignored);
+  if (!path.empty()) fs::remove_all(path, ignored);
 }
 
 void TZandorHost::Print(const std::string& line) {
@@ -216,7 +219,8 @@ bool TZandorHost::Execute(const THostStatement& s) {
   const auto& a = s.args;
   std::string echo = "> " + s.verb;
   for (const std::string& w : a) echo += (w.find(' ') == std::string::npos && !w.empty()) ? " " + w : " \"" + w + "\"";
-  out_ << echo << '\n';
+  // Flushed, so that what the module writes to standard error comes after it.
+  out_ << echo << std::endl;
   try {
     if (s.verb == "expect") {
       if (lastOutput_.find(a[0]) == std::string::npos) {

@@ -67,10 +67,17 @@ class TZandorHost {
   int32_t CommandOf(const std::string& what);
   void Print(const std::string& line);
 
+  // The private directory of the module's logs and answers, removed with
+  // everything in it, also when the constructor fails half-way.
+  struct TTempDir {
+    std::string path;
+    ~TTempDir();
+  };
+
   std::ostream& out_;
   std::string origin_;
   int line_ = 0;
-  std::string tempDir_;
+  TTempDir tempDir_;
   TTail uiLog_, shellLog_;
   size_t dialogRuns_ = 0, commandRuns_ = 0;
   std::string lastOutput_;  // printed since the last command, for expect
