@@ -56,6 +56,28 @@ int NoCaseCollation(void*, int na, const void* a, int nb, const void* b) {
 
 constexpr char kNoCase[] = "PAZ_NOCASE";
 
+// Declared column types read back, and the type each stands for; the first
+// name of a type is the one written.
+struct TDeclaredName {
+  const char* name;
+  TAdoType type;
+};
+constexpr TDeclaredName kDeclaredNames[] = {
+    {"LONGTEXT", TAdoType::LongVarWChar},  {"MEMO", TAdoType::LongVarWChar},
+    {"TEXT", TAdoType::LongVarWChar},      {"CLOB", TAdoType::LongVarWChar},
+    {"LONGBLOB", TAdoType::LongVarBinary}, {"BLOB", TAdoType::LongVarBinary},
+    {"LONGBINARY", TAdoType::LongVarBinary}, {"DATETIME", TAdoType::Date},
+    {"DATE", TAdoType::Date},              {"TIMESTAMP", TAdoType::Date},
+    {"BIT", TAdoType::Boolean},            {"BOOLEAN", TAdoType::Boolean},
+    {"INTEGER", TAdoType::Integer},        {"INT", TAdoType::Integer},
+    {"SMALLINT", TAdoType::SmallInt},      {"TINYINT", TAdoType::TinyInt},
+    {"BYTE", TAdoType::UnsignedTinyInt},   {"BIGINT", TAdoType::BigInt},
+    {"DOUBLE", TAdoType::Double},          {"REAL", TAdoType::Double},
+    {"FLOAT", TAdoType::Double},           {"FLOAT4", TAdoType::Single},
+    {"SINGLE", TAdoType::Single},          {"CURRENCY", TAdoType::Currency},
+    {"GUID", TAdoType::GUID},
+};
+
 std::string DeclaredType(const TColumnDef& c) {
   if (c.autoIncrement) return "INTEGER PRIMARY KEY AUTOINCREMENT";
   std::string t;
@@ -68,26 +90,20 @@ std::string DeclaredType(const TColumnDef& c) {
       t = Format("VARCHAR(%d) CHECK(length(%s)<=%d)", n, Quote(c.name).c_str(), n);
       break;
     }
-    case TAdoType::LongVarChar:
-    case TAdoType::LongVarWChar: t = "LONGTEXT"; break;
-    case TAdoType::LongVarBinary: t = "LONGBLOB"; break;
-    case TAdoType::Date:
-    case TAdoType::DBDate: t = "DATETIME"; break;
-    case TAdoType::Boolean: t = "BIT"; break;
-    case TAdoType::Integer: t = "INTEGER"; break;
-    case TAdoType::SmallInt: t = "SMALLINT"; break;
-    case TAdoType::TinyInt: t = "TINYINT"; break;
-    case TAdoType::UnsignedTinyInt: t = "BYTE"; break;
-    case TAdoType::BigInt: t = "BIGINT"; break;
-    case TAdoType::Double: t = "DOUBLE"; break;
-    case TAdoType::Single: t = "FLOAT4"; break;
     case TAdoType::Numeric:
       t = Format("NUMERIC(%d,%d)", c.precision > 0 ? c.precision : 18, c.numericScale);
       break;
-    case TAdoType::Currency: t = "CURRENCY"; break;
-    case TAdoType::GUID: t = "GUID"; break;
-    default:
-      throw EDatabaseError(Format("Typ sloupce [%s] (%d) není podporován", c.name.c_str(), static_cast<int>(c.type)));
+    default: {
+      const TAdoType type = c.type == TAdoType::LongVarChar ? TAdoType::LongVarWChar
+                            : c.type == TAdoType::DBDate    ? TAdoType::Date
+                                                            : c.type;
+      auto n = std::find_if(std::begin(kDeclaredNames), std::end(kDeclaredNames),
+                            [type](const TDeclaredName& d) { return d.type == type; });
+      if (n == std::end(kDeclaredNames))
+        throw EDatabaseError(
+            Format("Typ sloupce [%s] (%d) není podporován", c.name.c_str(), static_cast<int>(c.type)));
+      t = n->name;
+    }
   }
   if (!c.nullable) t += " NOT NULL";
   return t;
@@ -105,44 +121,22 @@ TColumnDef FromDeclared(const std::string& name, const std::string& decl, bool r
   if (auto p = d.find('('); p != std::string::npos) {
     args = std::sscanf(d.c_str() + p, "(%d,%d)", &a, &b) >= 1;
   }
+  auto known = std::find_if(std::begin(kDeclaredNames), std::end(kDeclaredNames),
+                            [&base](const TDeclaredName& n) { return SameText(base, n.name); });
   if (base == "varchar" || base == "char" || base == "nvarchar" || base == "nchar" || base == "character" ||
       (base == "text" && args)) {
     c.type = TAdoType::VarWChar;
     c.definedSize = args ? a : 255;
-  } else if (base == "longtext" || base == "memo" || base == "text" || base == "clob") {
-    c.type = TAdoType::LongVarWChar;
-  } else if (base == "longblob" || base == "blob" || base == "longbinary") {
-    c.type = TAdoType::LongVarBinary;
-  } else if (base == "datetime" || base == "date" || base == "timestamp") {
-    c.type = TAdoType::Date;
-  } else if (base == "bit" || base == "boolean") {
-    c.type = TAdoType::Boolean;
-  } else if (base == "integer" || base == "int") {
-    c.type = TAdoType::Integer;
-    if (rowidAlias) {
-      c.autoIncrement = true;
-      c.nullable = false;
-    }
-  } else if (base == "smallint") {
-    c.type = TAdoType::SmallInt;
-  } else if (base == "tinyint") {
-    c.type = TAdoType::TinyInt;
-  } else if (base == "byte") {
-    c.type = TAdoType::UnsignedTinyInt;
-  } else if (base == "bigint") {
-    c.type = TAdoType::BigInt;
-  } else if (base == "double" || base == "real" || base == "float") {
-    c.type = TAdoType::Double;
-  } else if (base == "float4" || base == "single") {
-    c.type = TAdoType::Single;
   } else if (base == "numeric" || base == "decimal") {
     c.type = TAdoType::Numeric;
     c.precision = args ? a : 18;
     c.numericScale = args ? b : 0;
-  } else if (base == "currency") {
-    c.type = TAdoType::Currency;
-  } else if (base == "guid") {
-    c.type = TAdoType::GUID;
+  } else if (known != std::end(kDeclaredNames)) {
+    c.type = known->type;
+    if (c.type == TAdoType::Integer && rowidAlias) {
+      c.autoIncrement = true;
+      c.nullable = false;
+    }
   } else if (d.find("int") != std::string::npos) {
     c.type = TAdoType::BigInt;
   } else if (d.find("char") != std::string::npos || d.find("text") != std::string::npos) {
