@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "data/Errors.h"
 #include "data/Format.h"
@@ -400,18 +401,7 @@ class TSqliteRows : public TTableRows {
       for (size_t i = 0; i < cols.size(); ++i) sql += (i ? "," : "") + Quote(cols_[cols[i]].name) + "=?";
       it = updates_.emplace(sig, e_->Prepare(sql + " WHERE rowid=?")).first;
     }
-    TStmt& s = it->second;
-    int n = 1;
-    for (size_t i = 0; i < touched.size(); ++i)
-      if (touched[i]) s.Bind(n++, row[i], true);
-    s.Bind(n, key);
-    try {
-      s.Step();
-    } catch (...) {
-      s.Reset();
-      throw;
-    }
-    s.Reset();
+    RunTouched(it->second, row, touched, key);
   }
 
   int64_t Insert(const std::vector<TValue>& row, const std::vector<bool>& touched) override {
@@ -439,9 +429,19 @@ class TSqliteRows : public TTableRows {
   }
 
   int64_t RunInsert(TStmt& s, const std::vector<TValue>& row, const std::vector<bool>& touched) {
+    RunTouched(s, row, touched);
+    return sqlite3_last_insert_rowid(e_->Db());
+  }
+
+  // Binds the touched values of row from the first parameter on, then the
+  // row's key when one is given, and runs the statement; it is reset however
+  // the step ends, so a failed post leaves no statement half run.
+  void RunTouched(TStmt& s, const std::vector<TValue>& row, const std::vector<bool>& touched,
+                  std::optional<int64_t> key = std::nullopt) {
     int n = 1;
     for (size_t i = 0; i < touched.size(); ++i)
       if (touched[i]) s.Bind(n++, row[i], true);
+    if (key) s.Bind(n, *key);
     try {
       s.Step();
     } catch (...) {
@@ -449,7 +449,6 @@ class TSqliteRows : public TTableRows {
       throw;
     }
     s.Reset();
-    return sqlite3_last_insert_rowid(e_->Db());
   }
 
   void Remove(int64_t key) override {
