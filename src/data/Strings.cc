@@ -227,4 +227,6 @@ bool AnsiSameText(std::string_view a, std::string_view b) {
   return AnsiUpperCase(a) == AnsiUpperCase(b);
 }
 
+char32_t AnsiLowerChar(char32_t c) { return LowerOf(c); }
+
 }  // namespace paz

@@ -88,5 +88,8 @@ std::string AnsiUpperCase(std::string_view text);
 std::string AnsiLowerCase(std::string_view text);
 // Equal without regard to letter case, as AnsiUpperCase folds it.
 bool AnsiSameText(std::string_view a, std::string_view b);
+// The lower case of one code point as AnsiLowerCase folds it, for callers
+// that compare character by character without building strings.
+char32_t AnsiLowerChar(char32_t c);
 
 }  // namespace paz

@@ -195,6 +195,9 @@ TEST(CaseFolding, CzechAndAscii) {
   EXPECT_TRUE(AnsiSameText("ĽŠČŤŽÝÁÍÉ", "ľščťžýáíé"));
   EXPECT_FALSE(AnsiSameText("Pracovni", "Pracovní"));
   EXPECT_FALSE(AnsiSameText("×", "÷"));  // not a letter pair
+  EXPECT_EQ(AnsiLowerChar(U'Ř'), U'ř');
+  EXPECT_EQ(AnsiLowerChar(U'Ÿ'), U'ÿ');
+  EXPECT_EQ(AnsiLowerChar(U'×'), U'×');
 }
 
 }  // namespace

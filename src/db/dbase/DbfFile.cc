@@ -9,6 +9,7 @@
 #include "data/Endian.h"
 #include "data/Errors.h"
 #include "data/Format.h"
+#include "data/Strings.h"
 #include "db/dbase/DbfIndex.h"
 #include "db/dbase/DbfValues.h"
 #include "db/dbase/DbtMemo.h"
@@ -77,22 +78,11 @@ constexpr size_t kAppendFlushBytes = 1024 * 1024;
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-// Lower case of the Latin letters field names use (ASCII, Latin-1 and
-// Latin Extended-A, which hold every Czech letter).
-char32_t FoldLetter(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-  if (c == 0x178) return 0xFF;
-  return c;
-}
-
 // Field and index names compare without regard to case.
 bool SameName(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size())
-    if (FoldLetter(NextCodePoint(a, i)) != FoldLetter(NextCodePoint(b, j))) return false;
+    if (AnsiLowerChar(NextCodePoint(a, i)) != AnsiLowerChar(NextCodePoint(b, j))) return false;
   return i == a.size() && j == b.size();
 }
 
