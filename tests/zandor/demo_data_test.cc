@@ -117,6 +117,15 @@ TEST_P(DemoDataTest, LetterCodeCatalogueWithTemplatesAndValueLists) {
       EXPECT_GE(t->FieldIndex(column), 0) << column;
     EXPECT_EQ(t->FieldIndex("SHAPE_AREA") >= 0, Letter(r.jev) == 'A');
     EXPECT_EQ(t->Fields()[t->FieldIndex("META_ID")].length, 254);
+    // The module opens it through the database layer's dBase engine.
+    db::TDataSet d;
+    d.SetConnectionString(ConnectionStringOf("dBase;" + w_.aliasDir + r.adresar));
+    d.SetCommandText("select * from [" + r.jev + "]");
+    d.Open();
+    EXPECT_TRUE(d.IsEmpty());
+    EXPECT_EQ(d.FieldCount(), static_cast<int>(t->Fields().size()));
+    ASSERT_NE(d.FindField("ID"), nullptr);
+    EXPECT_TRUE(d.FindField("ID")->IsNumeric());
   }
   EXPECT_GE(themes.size(), 5u);
   std::set<char> letters;
