@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "platform/TestDir.h"
@@ -73,6 +74,8 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
   const std::string script = Script("ok.zs",
                                     "menu\n"
                                     "open-map Mapy/Brezina.map\n"
+                                    "click 601000 1161000 right shift\n"
+                                    "key Esc\n"
                                     "select layer 101 201\n"
                                     "print selection\n"
                                     "exec \"Nápověda...\"\n"
@@ -90,6 +93,14 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
   EXPECT_TRUE(Has(run, "    Správce jevů...   [8]")) << run.output;
   EXPECT_TRUE(Has(run, "  [EXPORT] Export jevů  (PAZ.JevyExportCmd)"));
   EXPECT_TRUE(Has(run, "vybráno 9 objektů"));
+  // The middle of the map lands inside the view's window (800 x 600).
+  std::smatch click;
+  ASSERT_TRUE(std::regex_search(run.output, click, std::regex("okno (-?\\d+), (-?\\d+);"))) << run.output;
+  EXPECT_GT(std::stoi(click[1]), 0);
+  EXPECT_LT(std::stoi(click[1]), 800);
+  EXPECT_GT(std::stoi(click[2]), 0);
+  EXPECT_LT(std::stoi(click[2]), 600);
+  EXPECT_TRUE(Has(run, "klávesa 27;"));
   // The help page lies below the data directory the module read from the
   // workspace's registry store.
   EXPECT_TRUE(Has(run, "shell: otevřít " + Ws() + "/Zandor/Modules/PAZ.htm")) << run.output;
