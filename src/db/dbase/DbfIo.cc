@@ -1,6 +1,5 @@
 #include "db/dbase/DbfIo.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,20 +111,12 @@ class TPosixFileSystem : public TFileSystem {
                                   to.c_str(), std::strerror(errno)));
   }
 
-  std::vector<std::string> List(const std::string& dir) override {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return names;
-    while (const dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(d);
-    return names;
-  }
-
   // Letter case is ignored in every component, as the rest of the module
   // ignores it when it looks for its files.
+  std::vector<std::string> List(const std::string& dir) override {
+    return ListDirectory(dir, "*", TListKind::All);
+  }
+
   std::string ResolveFileCase(const std::string& path) override {
     return paz::ResolveFileCase(path);
   }

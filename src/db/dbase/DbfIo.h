@@ -41,7 +41,8 @@ class TFileSystem {
   virtual void Remove(const std::string& path) = 0;
   // Replaces `to` when it exists.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
-  // Names (not paths) of the entries of a directory; empty when it cannot be read.
+  // Names (not paths) of the entries of a directory, in name order; empty
+  // when it cannot be read.
   virtual std::vector<std::string> List(const std::string& dir) = 0;
   // `path` as the disk spells it: the data may name "obce.dbf" while the disk
   // holds "OBCE.DBF". An exact match wins; a path not found is returned as
