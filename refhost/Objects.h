@@ -9,6 +9,7 @@
 #include "host/ComImpl.h"
 #include "host/HostIntf.h"
 #include "refhost/Geometry.h"
+#include "refhost/Pool.h"
 
 namespace paz::refhost {
 
@@ -20,6 +21,16 @@ class THostElement : public TComObject<Element, PointsBulk> {
  public:
   std::string kind;
   std::vector<TVertex> points;
+
+  static void* operator new(size_t size) {
+    return size == sizeof(THostElement) ? Pool::Take() : ::operator new(size);
+  }
+  static void operator delete(void* p, size_t size) noexcept {
+    if (size == sizeof(THostElement))
+      Pool::Give(p);
+    else
+      ::operator delete(p);
+  }
 
   // Element
   HResult PAZ_STDCALL GetKind(Bstr* kind) override;
@@ -39,8 +50,10 @@ class THostElement : public TComObject<Element, PointsBulk> {
   HResult PAZ_STDCALL AddMany(int32_t count, const double* xyz) override;
 
  private:
+  using Pool = TBlockPool<80>;
   TVertex* At(int32_t index);
 };
+static_assert(sizeof(THostElement) <= 80, "THostElement outgrew its pool's blocks");
 
 // A map object. It answers IPointObj, ILineObj, IPolygonObj or IGroupObj only
 // when its kind matches. It belongs to at most one layer (a plain back
@@ -50,6 +63,16 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   explicit THostObject(char kind) : kind_(kind), elementsFace_(*this) {}
 
   static ComPtr<THostObject> Create(char kind) { return MakeCom<THostObject>(kind); }
+
+  static void* operator new(size_t size) {
+    return size == sizeof(THostObject) ? Pool::Take() : ::operator new(size);
+  }
+  static void operator delete(void* p, size_t size) noexcept {
+    if (size == sizeof(THostObject))
+      Pool::Give(p);
+    else
+      ::operator delete(p);
+  }
 
   Obj* AsObj() { return static_cast<IPointObj*>(this); }
   // The host object behind an interface of this host; null for anything else.
@@ -106,6 +129,8 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   HResult PAZ_STDCALL Add(Obj* member) override;
 
  private:
+  using Pool = TBlockPool<128>;
+
   // The collection Obj.GetElements hands out: a part of the object, not an
   // object of its own, so that asking for it allocates nothing. Its
   // references are the object's, so a caller holding only the collection
@@ -137,6 +162,7 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   std::vector<ComPtr<THostObject>> members_;
   TElementsFace elementsFace_;
 };
+static_assert(sizeof(THostObject) <= 128, "THostObject outgrew its pool's blocks");
 
 // The free list of objects behind CoObjectsCollection.
 class TObjectsCollection : public TComObject<IObjectsCollection> {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,28 @@ void MakeHostObjectsOnly(const TWorkload& w) {
   }
 }
 
+// A floor under the reference host: per object it still takes two blocks
+// from the general heap, the element list and the element's vertices (object
+// and element come from its own pools). Here the same blocks are allocated,
+// touched and kept like the objects, with nothing else done. A reader that
+// hands out one such object per record cannot be faster than this.
+std::vector<std::unique_ptr<char[]>>& BlockSink() {
+  static std::vector<std::unique_ptr<char[]>> blocks;
+  return blocks;
+}
+
+void AllocateBlocksOnly(const TWorkload& w) {
+  constexpr size_t kListBytes = sizeof(void*), kVertexBytes = 3 * sizeof(double);
+  const size_t vertices = w.typ == 'B' ? 1 : kLineVertices;
+  auto& sink = BlockSink();
+  for (size_t i = 0; i < w.objects.size(); ++i) {
+    for (size_t bytes : {kListBytes, kVertexBytes * vertices}) {
+      sink.emplace_back(new char[bytes]);
+      sink.back()[0] = static_cast<char>(i);  // touched, as a constructor would
+    }
+  }
+}
+
 void RegisterAll() {
   auto nothing = [] {};
   auto release = [] { Sink().clear(); };
@@ -356,6 +379,9 @@ void RegisterAll() {
         "read/" + n + "/shapelib", [w] { ReadShapelib(*w); }, release);
     Register(
         "read/" + n + "/host objects alone", [w] { MakeHostObjectsOnly(*w); }, release);
+    Register(
+        "read/" + n + "/heap blocks alone", [w] { AllocateBlocksOnly(*w); },
+        [] { BlockSink().clear(); });
     Register(
         "decode/" + n + "/paz", [w] { DecodePaz(*w); }, nothing);
     Register(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "host/Creators.h"
@@ -133,6 +135,42 @@ TEST(ObjectElements, CreatedObjectsAnswerEveryInterfaceOfTheirKind) {
     EXPECT_EQ(host->kind(), c.kind);
   }
   UnregisterHostClassesOf(app.get());
+}
+
+// Objects and elements come from pools that recycle released blocks, also
+// across threads: no two live objects may ever share storage.
+TEST(ObjectStorage, LiveObjectsNeverShareStorageWhenReleasedOnAnotherThread) {
+  constexpr int kCount = 20000;  // more than one slab of either size
+  auto make = [](int from, int to, std::vector<ComPtr<THostObject>>& out) {
+    for (int i = from; i < to; ++i) {
+      ComPtr<THostObject> o = THostObject::Create(i % 2 ? 'L' : 'B');
+      o->set_id(i);
+      o->AddElement(std::to_string(i), {{double(i), double(-i), 0}});
+      out.push_back(std::move(o));
+    }
+  };
+  auto check = [](const std::vector<ComPtr<THostObject>>& objects, int first) {
+    for (size_t k = 0; k < objects.size(); ++k) {
+      const int i = first + static_cast<int>(k);
+      const THostObject& o = *objects[k];
+      ASSERT_EQ(o.id(), i);
+      ASSERT_EQ(o.elements().size(), 1u);
+      ASSERT_EQ(o.elements()[0]->kind, std::to_string(i));
+      ASSERT_EQ(o.elements()[0]->points.size(), 1u);
+      ASSERT_EQ(o.elements()[0]->points[0].x, double(i));
+    }
+  };
+  std::vector<ComPtr<THostObject>> kept, released;
+  make(0, kCount, kept);
+  make(kCount, 2 * kCount, released);
+  std::thread([&] { released.clear(); }).join();
+  std::vector<ComPtr<THostObject>> again;
+  make(2 * kCount, 3 * kCount, again);  // this thread's blocks
+  std::vector<ComPtr<THostObject>> other;
+  std::thread([&] { make(3 * kCount, 4 * kCount, other); }).join();  // the released ones
+  check(kept, 0);
+  check(again, 2 * kCount);
+  check(other, 3 * kCount);
 }
 
 }  // namespace
