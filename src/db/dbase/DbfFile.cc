@@ -76,8 +76,6 @@ constexpr int kMaxRecordCreate = 4000;
 constexpr size_t kReadChunkBytes = 256 * 1024;
 constexpr size_t kAppendFlushBytes = 1024 * 1024;
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 // Field and index names compare without regard to case.
 bool SameName(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
@@ -86,19 +84,12 @@ bool SameName(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
 // "<dir>/<stem>" of a table path, without a ".dbf" extension.
 std::string StemOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   size_t dot = path.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-      EqualNoCase(std::string_view(path).substr(dot), ".dbf"))
+      AnsiSameText(std::string_view(path).substr(dot), ".dbf"))
     return path.substr(0, dot);
   return path;
 }
