@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 #include "data/Errors.h"
 #include "data/Format.h"
@@ -18,27 +20,35 @@ const TValue& TField::Value() const { return owner_.CurrentValue(index_); }
 bool TField::IsNull() const { return db::IsNull(Value()); }
 std::string TField::AsString() const { return ValueToText(Value()); }
 
-int64_t TField::AsInteger() const {
-  const TValue& v = Value();
-  if (db::IsNull(v)) return 0;
-  if (auto i = std::get_if<int64_t>(&v)) return *i;
-  if (auto d = std::get_if<double>(&v)) return static_cast<int64_t>(std::nearbyint(*d));
-  if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
-  if (auto s = std::get_if<std::string>(&v)) {
-    if (auto n = ParseInteger(*s)) return *n;
+namespace {
+
+// A value as a number of type T: null is 0, false and true 0 and 1, a
+// fraction rounds to the nearest whole number for an integer, text is read
+// with parse. Empty for text that is no such number and for other kinds.
+template <class T>
+std::optional<T> NumberOf(const TValue& v, std::optional<T> (*parse)(std::string_view)) {
+  if (IsNull(v)) return T{0};
+  if (auto i = std::get_if<int64_t>(&v)) return static_cast<T>(*i);
+  if (auto d = std::get_if<double>(&v)) {
+    if constexpr (std::is_integral_v<T>)
+      return static_cast<T>(std::nearbyint(*d));
+    else
+      return *d;
   }
+  if (auto b = std::get_if<bool>(&v)) return static_cast<T>(*b ? 1 : 0);
+  if (auto s = std::get_if<std::string>(&v)) return parse(*s);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int64_t TField::AsInteger() const {
+  if (auto n = NumberOf<int64_t>(Value(), ParseInteger)) return *n;
   throw EDatabaseError(Format("Hodnota \"%s\" pole [%s] není celé číslo", AsString().c_str(), def_.name.c_str()));
 }
 
 double TField::AsFloat() const {
-  const TValue& v = Value();
-  if (db::IsNull(v)) return 0;
-  if (auto i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
-  if (auto d = std::get_if<double>(&v)) return *d;
-  if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
-  if (auto s = std::get_if<std::string>(&v)) {
-    if (auto n = ParseNumber(*s)) return *n;
-  }
+  if (auto n = NumberOf<double>(Value(), ParseNumber)) return *n;
   throw EDatabaseError(Format("Hodnota \"%s\" pole [%s] není číslo", AsString().c_str(), def_.name.c_str()));
 }
 
