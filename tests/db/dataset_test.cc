@@ -64,6 +64,53 @@ TEST_P(TDataSetTest, EmptyResultIsAtBothEnds) {
   EXPECT_THROW(ds.Delete(), EDatabaseError);
 }
 
+// Numbers read from fields of every kind: null is 0, a flag 0 or 1, a
+// fraction rounds for an integer, text is parsed or refused.
+TEST_P(TDataSetTest, FieldsReadAsNumbers) {
+  ExecuteSql(cs_, "create table [N] (ID Integer, T char(10), B bit, D double)");
+  TDataSet ds;
+  Open(ds, "select [T], [B], [D] from [N]");
+  struct TRow {
+    const char* text;
+    bool flag;
+    double number;
+  };
+  for (const TRow& r : {TRow{" 12 ", true, 1.5}, TRow{"3,5", false, -2.25}}) {
+    ds.Append();
+    ds.Fields(0).SetAsString(r.text);
+    ds.Fields(1).SetAsBoolean(r.flag);
+    ds.Fields(2).SetAsFloat(r.number);
+    ds.Post();
+  }
+  ds.Append();
+  ds.Post();  // every field null
+  ds.Close();
+  Open(ds, "select [T], [B], [D] from [N]");
+
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 12);
+  EXPECT_EQ(ds.Fields(0).AsFloat(), 12);
+  EXPECT_EQ(ds.Fields(1).AsInteger(), 1);
+  EXPECT_EQ(ds.Fields(1).AsFloat(), 1);
+  EXPECT_EQ(ds.Fields(2).AsInteger(), 2);
+  EXPECT_EQ(ds.Fields(2).AsFloat(), 1.5);
+  ds.Next();
+  EXPECT_THROW(ds.Fields(0).AsInteger(), EDatabaseError);  // no whole number
+  EXPECT_EQ(ds.Fields(0).AsFloat(), 3.5);
+  EXPECT_EQ(ds.Fields(1).AsInteger(), 0);
+  EXPECT_EQ(ds.Fields(2).AsInteger(), -2);
+  EXPECT_EQ(ds.Fields(2).AsFloat(), -2.25);
+  ds.Next();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ds.Fields(i).AsInteger(), 0) << i;
+    EXPECT_EQ(ds.Fields(i).AsFloat(), 0) << i;
+  }
+  ds.Edit();
+  ds.Fields(0).SetAsString("Praha");
+  EXPECT_THROW(ds.Fields(0).AsInteger(), EDatabaseError);
+  EXPECT_THROW(ds.Fields(0).AsFloat(), EDatabaseError);
+  ds.Cancel();
+}
+
 TEST_P(TDataSetTest, FieldLookupByNameIgnoresCaseAndReportsMissing) {
   TDataSet ds;
   Open(ds, "select * from [Obce]");
