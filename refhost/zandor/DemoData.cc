@@ -46,9 +46,13 @@ class TRandom {
   explicit TRandom(uint32_t seed) : g_(seed) {}
   double Uniform() { return g_() / 4294967296.0; }
   double Range(double lo, double hi) { return lo + (hi - lo) * Uniform(); }
-  int Int(int lo, int hi) { return lo + static_cast<int>(g_() % static_cast<uint32_t>(hi - lo + 1)); }
+  int Int(int lo, int hi) {
+    return lo + static_cast<int>(g_() % static_cast<uint32_t>(hi - lo + 1));
+  }
   template <class T>
-  const T& Pick(const std::vector<T>& items) { return items[g_() % items.size()]; }
+  const T& Pick(const std::vector<T>& items) {
+    return items[g_() % items.size()];
+  }
 
  private:
   std::mt19937 g_;
@@ -67,6 +71,7 @@ struct TAttr {
   std::vector<std::pair<std::string, std::string>> values = {};  // Zkratka, Hodnota
 };
 
+// clang-format off
 const std::vector<TAttr>& Attributes() {
   static const std::vector<TAttr> attrs = {
       {"NAZEV", TDbfType::Char, 60, 0, "Název", TGen::Name},
@@ -111,6 +116,7 @@ const std::vector<TAttr>& Attributes() {
   };
   return attrs;
 }
+// clang-format on
 
 const TAttr& Attribute(const std::string& name) {
   for (const TAttr& a : Attributes()) {
@@ -142,6 +148,8 @@ constexpr const char* kDirPriroda = "C_Priroda_a_krajina";
 constexpr const char* kDirTechnika = "D_Technicka_infrastruktura";
 constexpr const char* kDirUzemi = "E_Uzemi_a_sidla";
 
+// One phenomenon a line, as the catalogue lists them.
+// clang-format off
 const std::vector<TPhenomenon>& Catalogue() {
   static const std::vector<TPhenomenon> items = {
       {"A001", kDoprava, kDirDoprava, "Silniční doprava", "SilniceL", "Silnice I. až III. třídy", 101, "80", {"TRIDA", "CISLO", "SIRKA", "POVRCH", "SPRAVCE"}},
@@ -188,6 +196,7 @@ const std::vector<TPhenomenon>& Catalogue() {
   };
   return items;
 }
+// clang-format on
 
 const std::vector<std::string>& CommonAttributes() {
   static const std::vector<std::string> names = {"NAZEV", "ZDROJ", "DAT_AKT", "POZNAMKA"};
@@ -261,16 +270,24 @@ db::TColumnDef ColumnOf(const TDbfField& f) {
 
 const std::vector<std::string>& PlaceNames() {
   static const std::vector<std::string> names = {
-      "U Kapličky", "Na Výsluní", "Pod Hájem", "Za Humny", "U Mlýna", "Na Drahách", "Dlouhé díly",
-      "Horní pole", "Dolní louky", "Ke Křížku", "U Rybníčka", "Na Skalce", "Březinka", "Stráně",
-      "Panský les", "Obecní pastvina", "Padělky", "Nivky", "Kopaniny", "Zahumenice"};
+      "U Kapličky",      "Na Výsluní",  "Pod Hájem",  "Za Humny",    "U Mlýna",
+      "Na Drahách",      "Dlouhé díly", "Horní pole", "Dolní louky", "Ke Křížku",
+      "U Rybníčka",      "Na Skalce",   "Březinka",   "Stráně",      "Panský les",
+      "Obecní pastvina", "Padělky",     "Nivky",      "Kopaniny",    "Zahumenice"};
   return names;
 }
 
 const std::vector<std::string>& Notes() {
-  static const std::vector<std::string> notes = {
-      "", "", "", "ověřeno v terénu", "převzato z ÚAP 2024", "hranice upřesněna dle KN",
-      "v řešení", "záměr dle ZÚR", "aktualizace po povodni", "údaj správce sítě"};
+  static const std::vector<std::string> notes = {"",
+                                                 "",
+                                                 "",
+                                                 "ověřeno v terénu",
+                                                 "převzato z ÚAP 2024",
+                                                 "hranice upřesněna dle KN",
+                                                 "v řešení",
+                                                 "záměr dle ZÚR",
+                                                 "aktualizace po povodni",
+                                                 "údaj správce sítě"};
   return notes;
 }
 
@@ -310,14 +327,18 @@ TVertex RandomPoint(TRandom& rnd, double inset = 300) {
 std::vector<TVertex> Wander(TRandom& rnd, TVertex start, double heading, int vertices, double step,
                             double bend) {
   std::vector<TVertex> points = {start};
-  auto inside = [](const TVertex& v) { return v.x >= kX1 && v.x <= kX2 && v.y >= kY1 && v.y <= kY2; };
+  auto inside = [](const TVertex& v) {
+    return v.x >= kX1 && v.x <= kX2 && v.y >= kY1 && v.y <= kY2;
+  };
   for (int i = 1; i < vertices; ++i) {
     heading += rnd.Range(-bend, bend);
-    TVertex next{points.back().x + std::cos(heading) * step, points.back().y + std::sin(heading) * step, 0};
+    TVertex next{points.back().x + std::cos(heading) * step,
+                 points.back().y + std::sin(heading) * step, 0};
     // At the edge of the area the line turns back inwards.
     for (int turn = 0; turn < 8 && !inside(next); ++turn) {
       heading += M_PI / 4;
-      next = {points.back().x + std::cos(heading) * step, points.back().y + std::sin(heading) * step, 0};
+      next = {points.back().x + std::cos(heading) * step,
+              points.back().y + std::sin(heading) * step, 0};
     }
     if (!inside(next)) break;
     points.push_back(next);
@@ -327,7 +348,8 @@ std::vector<TVertex> Wander(TRandom& rnd, TVertex start, double heading, int ver
 
 // A closed ring around a centre, its radius varying per vertex; clockwise
 // when reversed is set.
-std::vector<TVertex> Ring(TRandom& rnd, TVertex centre, double radius, int vertices, bool reversed) {
+std::vector<TVertex> Ring(TRandom& rnd, TVertex centre, double radius, int vertices,
+                          bool reversed) {
   std::vector<TVertex> ring;
   for (int i = 0; i < vertices; ++i) {
     const double angle = (reversed ? -1 : 1) * 2 * M_PI * i / vertices;
@@ -354,15 +376,19 @@ TShapeParams ShapeOf(const TPhenomenon& p) {
   if (jev == "VodniTokL") return {4, 400, 22};
   if (jev == "SilniceL") return {5, 450, 12, 200};
   if (jev == "ZeleznicniTratL" || jev == "DalniceL") return {5, 500, 14};
-  if (jev == "PtaciOblastP" || jev == "ZaplavUzemiP" || jev == "OchrPasmoLetP") return {3, 1400, 18};
+  if (jev == "PtaciOblastP" || jev == "ZaplavUzemiP" || jev == "OchrPasmoLetP")
+    return {3, 1400, 18};
   if (jev == "ZastavUzemiP") return {4, 600, 16, 900};
   if (jev == "ZastavitelnaP" || jev == "PamatkovaZonaP") return {6, 200, 9, 1300};
   if (jev == "SkolaB" || jev == "ZdravotnictviB" || jev == "PamatkaB" || jev == "KrizovatkaB")
     return {9, 0, 1, 1200};
   switch (GeometryLetter(jev)) {
-    case 'L': return {7, 180, 9};
-    case 'A': return {6, 260, 11};
-    default: return {9, 0, 1};
+    case 'L':
+      return {7, 180, 9};
+    case 'A':
+      return {6, 260, 11};
+    default:
+      return {9, 0, 1};
   }
 }
 
@@ -382,9 +408,12 @@ ComPtr<THostObject> MakeObject(const TPhenomenon& p, const TShapeParams& s, TRan
     case 'L': {
       const TVertex start = PlaceOf(s, rnd, 1500);
       // Roads from the village lead outwards.
-      const double heading = s.village > 0 ? std::atan2(start.y - kVillage.y, start.x - kVillage.x) + rnd.Range(-0.3, 0.3)
-                                           : rnd.Range(0, 2 * M_PI);
-      o->AddElement("", Wander(rnd, start, heading, s.vertices, s.size, s.village > 0 ? 0.2 : 0.35));
+      const double heading =
+          s.village > 0
+              ? std::atan2(start.y - kVillage.y, start.x - kVillage.x) + rnd.Range(-0.3, 0.3)
+              : rnd.Range(0, 2 * M_PI);
+      o->AddElement("",
+                    Wander(rnd, start, heading, s.vertices, s.size, s.village > 0 ? 0.2 : 0.35));
       break;
     }
     default: {
@@ -403,10 +432,14 @@ ComPtr<THostObject> MakeObject(const TPhenomenon& p, const TShapeParams& s, TRan
 // layers it defines.
 uint32_t ThemeColor(const std::string& adresar) {
   static const std::vector<std::pair<std::vector<const char*>, uint32_t>> rules = {
-      {{"Doprav"}, 0xFFFF0000},           {{"Vod", "Zaplav"}, 0xFF0000FF},
-      {{"Spoj"}, 0xFFFF00FF},             {{"Prirod", "Rekrea"}, 0xFF00FF00},
-      {{"Les", "Uzemi"}, 0xFF008000},     {{"Urbani", "Pamatk", "Kultur"}, 0xFFFFFF00},
-      {{"Energeti", "Techni"}, 0xFF808000}, {{"Geologi", "Nerost"}, 0xFF800000},
+      {{"Doprav"}, 0xFFFF0000},
+      {{"Vod", "Zaplav"}, 0xFF0000FF},
+      {{"Spoj"}, 0xFFFF00FF},
+      {{"Prirod", "Rekrea"}, 0xFF00FF00},
+      {{"Les", "Uzemi"}, 0xFF008000},
+      {{"Urbani", "Pamatk", "Kultur"}, 0xFFFFFF00},
+      {{"Energeti", "Techni"}, 0xFF808000},
+      {{"Geologi", "Nerost"}, 0xFF800000},
       {{"Odpad", "Hygien"}, 0xFF808080}};
   for (const auto& [texts, color] : rules) {
     for (const char* t : texts) {
@@ -465,8 +498,10 @@ class TEnvScope {
     setenv(name, value.c_str(), 1);
   }
   ~TEnvScope() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -482,7 +517,8 @@ void WriteRegistry(const TDemoWorkspace& w) {
   user.WriteString("PAZ", w.aliasPaz);
   user.WriteString("Pracovní", w.workDir + ";dBase;" + w.workDir.substr(0, w.workDir.size() - 1));
   TRegistry machine(THive::LocalMachine);
-  if (!machine.OpenKey(kHostSettingsKey, true)) throw ERegistryError("Klíč nastavení nelze vytvořit");
+  if (!machine.OpenKey(kHostSettingsKey, true))
+    throw ERegistryError("Klíč nastavení nelze vytvořit");
   machine.WriteString("DataDir", w.hostDataDir);
   machine.WriteString("Company", w.company);
 }
@@ -506,11 +542,11 @@ int WriteCatalogue(const std::string& path) {
     return db::TColumnDef{name, db::TAdoType::VarWChar, size};
   };
   auto integer = [](const char* name) { return db::TColumnDef{name, db::TAdoType::Integer}; };
-  catalog.CreateTable({"_CiselnikJevu",
-                       {text("Kod", 5), text("Tema", 50), text("Podtema", 80), text("Popis", 100),
-                        text("Jev", 20), text("Adresar", 60), integer("Vrstva"), integer("JEV_ID"),
-                        text("ID_VYHL", 10)},
-                       {}});
+  catalog.CreateTable(
+      {"_CiselnikJevu",
+       {text("Kod", 5), text("Tema", 50), text("Podtema", 80), text("Popis", 100), text("Jev", 20),
+        text("Adresar", 60), integer("Vrstva"), integer("JEV_ID"), text("ID_VYHL", 10)},
+       {}});
   catalog.CreateTable({"_CiselnikHodnot",
                        {text("Kod", 5), text("Jev", 20), text("Atribut", 10), text("Zkratka", 20),
                         text("Hodnota", 100), text("Popis", 100)},
@@ -528,9 +564,15 @@ int WriteCatalogue(const std::string& path) {
   const auto& items = Catalogue();
   for (size_t i = 0; i < items.size(); ++i) {
     const TPhenomenon& p = items[i];
-    AppendRow(jevy, {{"Kod", p.kod}, {"Tema", p.tema}, {"Podtema", p.podtema}, {"Popis", p.popis},
-                     {"Jev", p.jev}, {"Adresar", p.adresar}, {"Vrstva", int64_t{p.vrstva}},
-                     {"JEV_ID", int64_t{JevId(i)}}, {"ID_VYHL", p.idVyhl}});
+    AppendRow(jevy, {{"Kod", p.kod},
+                     {"Tema", p.tema},
+                     {"Podtema", p.podtema},
+                     {"Popis", p.popis},
+                     {"Jev", p.jev},
+                     {"Adresar", p.adresar},
+                     {"Vrstva", int64_t{p.vrstva}},
+                     {"JEV_ID", int64_t{JevId(i)}},
+                     {"ID_VYHL", p.idVyhl}});
     // Every attribute gets its caption on its first row; value lists follow.
     std::vector<std::string> names = CommonAttributes();
     names.insert(names.end(), p.attrs.begin(), p.attrs.end());
@@ -546,10 +588,10 @@ int WriteCatalogue(const std::string& path) {
       }
       for (size_t k = 0; k < list.size(); ++k) {
         std::vector<std::pair<std::string, TValue>> row = {{"Kod", p.kod},
-                                                          {"Jev", p.jev},
-                                                          {"Atribut", n},
-                                                          {"Zkratka", list[k].first},
-                                                          {"Hodnota", list[k].second}};
+                                                           {"Jev", p.jev},
+                                                           {"Atribut", n},
+                                                           {"Zkratka", list[k].first},
+                                                           {"Hodnota", list[k].second}};
         if (k == 0) row.push_back({"Popis", caption});
         AppendRow(hodnoty, row);
         ++values;
@@ -606,13 +648,16 @@ TDemoWorkspace WriteDemoWorkspace(const std::string& dir, const TDemoOptions& op
   // with something in it is left alone.
   std::error_code ec;
   if (fs::exists(root) && !fs::is_empty(root, ec) && !fs::exists(root / kMarker))
-    throw EFileError("Adresář \"" + root.string() + "\" není prázdný a není ukázkovým pracovním prostorem");
-  for (const char* sub : {"registry", "Zandor", "PAZ", "Pracovni", "Mapy", "Data"}) fs::remove_all(root / sub);
-  for (const std::string& d : {w.registryDir, w.hostDataDir + "Modules", w.aliasDir, w.workDir, w.dataDir,
-                               (root / "Mapy").string()})
+    throw EFileError("Adresář \"" + root.string() +
+                     "\" není prázdný a není ukázkovým pracovním prostorem");
+  for (const char* sub : {"registry", "Zandor", "PAZ", "Pracovni", "Mapy", "Data"})
+    fs::remove_all(root / sub);
+  for (const std::string& d : {w.registryDir, w.hostDataDir + "Modules", w.aliasDir, w.workDir,
+                               w.dataDir, (root / "Mapy").string()})
     fs::create_directories(d);
 
-  WriteText(root / kMarker, "Ukázkový pracovní prostor programu zandor; zandor demo-data jej celý přepisuje.\n");
+  WriteText(root / kMarker,
+            "Ukázkový pracovní prostor programu zandor; zandor demo-data jej celý přepisuje.\n");
   WriteRegistry(w);
   WriteText(w.hostDataDir + "Modules/PAZ.htm", kHelpPage);
   // The host's own settings: the search zone of point snapping, in pixels.
@@ -675,22 +720,33 @@ TDemoWorkspace WriteDemoWorkspace(const std::string& dir, const TDemoOptions& op
       const int stav = rnd.Int(0, 9) < 7 ? 1 : rnd.Int(2, 3);
       for (size_t f = 0; f < fields.size(); ++f) {
         const std::string& n = fields[f].name;
-        if (n == "ID") row[f] = int64_t{object->id()};
-        else if (n == "JEV_ID") row[f] = int64_t{JevId(i)};
-        else if (n == "VYHL_ID") row[f] = LeadingDigits(p.idVyhl);
-        else if (n == "STAV_ID") row[f] = int64_t{stav};
-        else if (n == "ENTITA_ID") row[f] = Format("%d%d%d", JevId(i), stav, GeometryDigit(letter));
-        else if (n == "META_ID") row[f] = w.company;
-        else if (n == "PASPORT_ID") row[f] = Format("%d", object->id());
-        else if (n == "SHAPE_LENG") row[f] = Round4(object->Length());
-        else if (n == "SHAPE_AREA") row[f] = Round4(object->Area());
-        else row[f] = Generate(Attribute(n), p, k + 1, rnd);
+        if (n == "ID")
+          row[f] = int64_t{object->id()};
+        else if (n == "JEV_ID")
+          row[f] = int64_t{JevId(i)};
+        else if (n == "VYHL_ID")
+          row[f] = LeadingDigits(p.idVyhl);
+        else if (n == "STAV_ID")
+          row[f] = int64_t{stav};
+        else if (n == "ENTITA_ID")
+          row[f] = Format("%d%d%d", JevId(i), stav, GeometryDigit(letter));
+        else if (n == "META_ID")
+          row[f] = w.company;
+        else if (n == "PASPORT_ID")
+          row[f] = Format("%d", object->id());
+        else if (n == "SHAPE_LENG")
+          row[f] = Round4(object->Length());
+        else if (n == "SHAPE_AREA")
+          row[f] = Round4(object->Area());
+        else
+          row[f] = Generate(Attribute(n), p, k + 1, rnd);
       }
       if (dbf) {
         dbf->Append(row);
       } else {
         table->Append();
-        for (size_t f = 0; f < fields.size(); ++f) table->FieldByName(fields[f].name).SetValue(row[f]);
+        for (size_t f = 0; f < fields.size(); ++f)
+          table->FieldByName(fields[f].name).SetValue(row[f]);
         table->Post();
       }
     }

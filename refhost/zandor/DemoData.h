@@ -38,10 +38,10 @@ struct TDemoWorkspace {
   std::string catalogue;
   std::string mapFile;
   std::string settingsFile;  // the host's settings (zandor --settings)
-  std::string aliasPaz;     // the value data of alias "PAZ"
+  std::string aliasPaz;      // the value data of alias "PAZ"
   std::string company;
   int phenomena = 0;
-  int values = 0;           // rows of _CiselnikHodnot
+  int values = 0;  // rows of _CiselnikHodnot
   int objects = 0;
 };
 

@@ -39,7 +39,8 @@ std::vector<std::string> SplitMenuPath(const std::string& path) {
   size_t start = 0;
   for (;;) {
     const size_t bar = path.find('|', start);
-    levels.push_back(path.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    levels.push_back(
+        path.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) return levels;
     start = bar + 1;
   }
@@ -135,8 +136,8 @@ std::vector<TGmCommand> TGmModule::Describe() {
 std::string FormatCommandList(const std::vector<TGmCommand>& commands) {
   std::string out;
   for (const TGmCommand& c : commands) {
-    out += Format("%2d  %-22s flags=%u tool=%u  %s\n", c.index, c.name.c_str(), c.flags,
-                  c.toolKind, c.described ? c.menuPath.c_str() : "(bez popisu)");
+    out += Format("%2d  %-22s flags=%u tool=%u  %s\n", c.index, c.name.c_str(), c.flags, c.toolKind,
+                  c.described ? c.menuPath.c_str() : "(bez popisu)");
   }
   return out;
 }
@@ -155,7 +156,8 @@ std::string FormatMenu(const std::vector<TGmCommand>& commands) {
       open.push_back(levels[i]);
     }
     out += std::string(2 + 2 * (levels.size() - 1), ' ');
-    out += levels.back() == "-" ? std::string("----------") : levels.back() + Format("   [%d]", c.index);
+    out += levels.back() == "-" ? std::string("----------")
+                                : levels.back() + Format("   [%d]", c.index);
     out += "\n";
   }
   std::map<std::string, std::vector<const TGmCommand*>> toolbars;

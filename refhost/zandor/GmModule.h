@@ -21,12 +21,12 @@ class EModuleError : public EPazError {
 // One command as the host sees it.
 struct TGmCommand {
   int32_t index = 0;
-  std::string name;         // "PAZ.JevyExportCmd"
-  bool described = false;   // message 10 answered true
+  std::string name;        // "PAZ.JevyExportCmd"
+  bool described = false;  // message 10 answered true
   uint32_t flags = 0;
   unsigned toolKind = 0;
-  std::string menuPath;     // "PAZ|Export..."
-  std::string hint;         // "Export jevů|"
+  std::string menuPath;  // "PAZ|Export..."
+  std::string hint;      // "Export jevů|"
   std::string toolbar, bitmap;
 
   // The last level of the menu path ("Export...").

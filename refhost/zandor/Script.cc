@@ -168,12 +168,23 @@ std::vector<std::string> SplitWords(std::string_view line) {
         if (c == '\\' && i < line.size()) {
           const char e = line[i++];
           switch (e) {
-            case 'r': word += '\r'; break;
-            case 'n': word += '\n'; break;
-            case 't': word += '\t'; break;
-            case '"': word += '"'; break;
-            case '\\': word += '\\'; break;
-            default: throw EScriptError(std::string("neznámá escape sekvence \\") + e);
+            case 'r':
+              word += '\r';
+              break;
+            case 'n':
+              word += '\n';
+              break;
+            case 't':
+              word += '\t';
+              break;
+            case '"':
+              word += '"';
+              break;
+            case '\\':
+              word += '\\';
+              break;
+            default:
+              throw EScriptError(std::string("neznámá escape sekvence \\") + e);
           }
           continue;
         }

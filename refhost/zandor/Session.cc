@@ -45,9 +45,12 @@ int32_t ToInt(const std::string& s) {
 int32_t ShiftOf(const std::vector<std::string>& words, size_t from) {
   int32_t shift = 0;
   for (size_t i = from; i < words.size(); ++i) {
-    if (words[i] == "shift") shift |= kShiftKey;
-    else if (words[i] == "alt") shift |= kAltKey;
-    else if (words[i] == "ctrl") shift |= kCtrlKey;
+    if (words[i] == "shift")
+      shift |= kShiftKey;
+    else if (words[i] == "alt")
+      shift |= kAltKey;
+    else if (words[i] == "ctrl")
+      shift |= kCtrlKey;
   }
   return shift;
 }
@@ -61,7 +64,8 @@ void CollectObjects(const THostObject& o, std::vector<const THostObject*>& out) 
 
 }  // namespace
 
-TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* script, std::ostream& out)
+TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* script,
+                         std::ostream& out)
     : out_(out), origin_(script ? script->origin : std::string()) {
   // The module's statements are checked here, so that a mistake is reported
   // before anything runs rather than as an error box inside a command.
@@ -143,7 +147,8 @@ bool TZandorHost::Report() {
   for (const std::string& line : NewLines(uiLog_)) {
     Print("  modul: " + line);
     if (line.size() >= 11 && line.compare(line.size() - 11, 11, " UNSCRIPTED") == 0) {
-      Print(Format("zandor: %s, řádek %d: skript neurčuje odpověď, příkaz zastaven: ", origin_.c_str(), line_) +
+      Print(Format("zandor: %s, řádek %d: skript neurčuje odpověď, příkaz zastaven: ",
+                   origin_.c_str(), line_) +
             line.substr(0, line.size() - 11));
       complete = false;
     }
@@ -156,10 +161,13 @@ bool TZandorHost::Report() {
     if (!r.title.empty()) what += " \"" + r.title + "\"";
     if (!r.answered) {
       Print(what + " bez odpovědi");
-      Print(Format("zandor: %s, řádek %d: skript neurčuje odpověď na dialog hostitele \"%s\" "
-                   "(hostdialog %s), příkaz zastaven",
-                   origin_.c_str(), line_, r.title.empty() ? r.dialog.c_str() : r.title.c_str(),
-                   r.dialog == "open" ? "open-file" : r.dialog == "save" ? "save-file" : r.dialog.c_str()));
+      Print(
+          Format("zandor: %s, řádek %d: skript neurčuje odpověď na dialog hostitele \"%s\" "
+                 "(hostdialog %s), příkaz zastaven",
+                 origin_.c_str(), line_, r.title.empty() ? r.dialog.c_str() : r.title.c_str(),
+                 r.dialog == "open"   ? "open-file"
+                 : r.dialog == "save" ? "save-file"
+                                      : r.dialog.c_str()));
       complete = false;
     } else {
       Print(what + (r.confirmed ? " potvrzen" : " zrušen"));
@@ -218,13 +226,15 @@ bool TZandorHost::Execute(const THostStatement& s) {
   line_ = s.line;
   const auto& a = s.args;
   std::string echo = "> " + s.verb;
-  for (const std::string& w : a) echo += (w.find(' ') == std::string::npos && !w.empty()) ? " " + w : " \"" + w + "\"";
+  for (const std::string& w : a)
+    echo += (w.find(' ') == std::string::npos && !w.empty()) ? " " + w : " \"" + w + "\"";
   // Flushed, so that what the module writes to standard error comes after it.
   out_ << echo << std::endl;
   try {
     if (s.verb == "expect") {
       if (lastOutput_.find(a[0]) == std::string::npos) {
-        out_ << Format("zandor: %s, řádek %d: výstup neobsahuje \"%s\"\n", origin_.c_str(), s.line, a[0].c_str());
+        out_ << Format("zandor: %s, řádek %d: výstup neobsahuje \"%s\"\n", origin_.c_str(), s.line,
+                       a[0].c_str());
         return false;
       }
       return true;
@@ -236,7 +246,8 @@ bool TZandorHost::Execute(const THostStatement& s) {
     if (s.verb == "open-map") {
       OpenMap(a[0]);
       THostMap& map = ActiveMap();
-      Print(Format("  mapa %s: %zu vrstev, okno 0x%llx", map.file_name().c_str(), map.layers().size(),
+      Print(Format("  mapa %s: %zu vrstev, okno 0x%llx", map.file_name().c_str(),
+                   map.layers().size(),
                    static_cast<unsigned long long>(app_->active_window()->handle())));
     } else if (s.verb == "new-map") {
       auto map = app_->NewMap();
@@ -245,8 +256,10 @@ bool TZandorHost::Execute(const THostStatement& s) {
       Print("  nová mapa " + map->file_name());
     } else if (s.verb == "save-map") {
       THostMap& map = ActiveMap();
-      if (a.empty()) map.Save();
-      else map.SaveAs(a[0]);
+      if (a.empty())
+        map.Save();
+      else
+        map.SaveAs(a[0]);
       Print("  uloženo do " + map.file_name());
     } else if (s.verb == "select") {
       THostMapView& view = View();
@@ -283,15 +296,19 @@ bool TZandorHost::Execute(const THostStatement& s) {
       THostMapView& view = View();
       double wx = 0, wy = 0;
       view.ToWindow(ToDouble(a[0]), ToDouble(a[1]), wx, wy);
-      const int32_t x = static_cast<int32_t>(std::lround(wx)), y = static_cast<int32_t>(std::lround(wy));
+      const int32_t x = static_cast<int32_t>(std::lround(wx)),
+                    y = static_cast<int32_t>(std::lround(wy));
       if (s.verb == "move") {
         HostCheck(view.MouseMove(0, x, y), "OnMouseMove");
       } else {
         size_t next = 2;
         int32_t button = 0;
-        if (a.size() > 2 && a[2] == "right") button = 1, next = 3;
-        else if (a.size() > 2 && a[2] == "middle") button = 2, next = 3;
-        else if (a.size() > 2 && a[2] == "left") next = 3;
+        if (a.size() > 2 && a[2] == "right")
+          button = 1, next = 3;
+        else if (a.size() > 2 && a[2] == "middle")
+          button = 2, next = 3;
+        else if (a.size() > 2 && a[2] == "left")
+          next = 3;
         const int32_t shift = ShiftOf(a, next);
         HostCheck(view.MouseDown(button, shift, x, y), "OnMouseDown");
         HostCheck(view.MouseUp(button, shift, x, y), "OnMouseUp");
@@ -315,13 +332,14 @@ bool TZandorHost::Execute(const THostStatement& s) {
       void* param = code == kDescribe ? static_cast<void*>(record.data()) : ViewParam();
       const int32_t result = module_->Message(index, code, param, text, &answer);
       const bool complete = Report();
-      std::string line = Format("  %s [%d], zpráva %d -> %d", commands_[index].name.c_str(), index, code, result);
+      std::string line =
+          Format("  %s [%d], zpráva %d -> %d", commands_[index].name.c_str(), index, code, result);
       if (code == 100 || code == 300) line += " \"" + answer + "\"";
       if (code == kDescribe) {
         const TCommandInfo info(record.data());
-        line += Format(" flags=%u tool=%u menu=\"%s\" hint=\"%s\" toolbar=\"%s\" bitmap=\"%s\"", info.Flags(),
-                       info.ToolKind(), info.MenuPath().c_str(), info.Hint().c_str(), info.ToolbarName().c_str(),
-                       info.BitmapName().c_str());
+        line += Format(" flags=%u tool=%u menu=\"%s\" hint=\"%s\" toolbar=\"%s\" bitmap=\"%s\"",
+                       info.Flags(), info.ToolKind(), info.MenuPath().c_str(), info.Hint().c_str(),
+                       info.ToolbarName().c_str(), info.BitmapName().c_str());
       }
       Print(line);
       return complete;
@@ -336,7 +354,8 @@ bool TZandorHost::Execute(const THostStatement& s) {
         answers.legend.push_back(cancel ? std::nullopt : std::optional<int32_t>(ToInt(a[1])));
       } else {
         std::optional<refhost::TVertex> v;
-        if (!cancel) v = refhost::TVertex{ToDouble(a[1]), ToDouble(a[2]), a.size() > 3 ? ToDouble(a[3]) : 0};
+        if (!cancel)
+          v = refhost::TVertex{ToDouble(a[1]), ToDouble(a[2]), a.size() > 3 ? ToDouble(a[3]) : 0};
         answers.coord.push_back(v);
       }
     } else if (s.verb == "menu") {
@@ -349,8 +368,8 @@ bool TZandorHost::Execute(const THostStatement& s) {
           for (const auto& o : layer->objects()) ++kinds[o->kind()];
         }
         Print(Format("  mapa %s, souřadnice %d, vrstev %zu, bodů %d, linií %d, ploch %d, skupin %d",
-                     map.file_name().c_str(), map.coord_system, map.layers().size(), kinds['B'], kinds['L'],
-                     kinds['A'], kinds['G']));
+                     map.file_name().c_str(), map.coord_system, map.layers().size(), kinds['B'],
+                     kinds['L'], kinds['A'], kinds['G']));
       } else if (a[0] == "layers") {
         for (const auto& [number, layer] : map.layers()) {
           const auto* def = map.legend().FindDef(number);

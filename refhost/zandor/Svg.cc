@@ -25,11 +25,20 @@ std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -71,7 +80,8 @@ class TPainter {
 
   std::string Points(const std::vector<TVertex>& points) const {
     std::string out;
-    for (const TVertex& v : points) out += Format("%s%.1f,%.1f", out.empty() ? "" : " ", X(v.x), Y(v.y));
+    for (const TVertex& v : points)
+      out += Format("%s%.1f,%.1f", out.empty() ? "" : " ", X(v.x), Y(v.y));
     return out;
   }
 
@@ -103,7 +113,8 @@ class TPainter {
           // colour beneath the line.
           if (style && style->on && style->width2 > 0) {
             out += "<polyline class=\"L casing\"" + id + " points=\"" + pts + "\" fill=\"none\"" +
-                   Paint("stroke", style->color2) + Format(" stroke-width=\"%.1f\"/>\n", style->width2);
+                   Paint("stroke", style->color2) +
+                   Format(" stroke-width=\"%.1f\"/>\n", style->width2);
           }
           out += "<polyline class=\"L\"" + id + " points=\"" + pts + "\" fill=\"none\"" +
                  Paint("stroke", color) + Format(" stroke-width=\"%.1f\"/>\n", width);
@@ -117,8 +128,9 @@ class TPainter {
         }
         if (d.empty()) break;
         const uint32_t fill = style ? style->color2 : 0x80808080;
-        out += "<path class=\"A\"" + id + " fill-rule=\"evenodd\" d=\"" + d + "\"" + Paint("fill", fill) +
-               Paint("stroke", color) + Format(" stroke-width=\"%.1f\"/>\n", width);
+        out += "<path class=\"A\"" + id + " fill-rule=\"evenodd\" d=\"" + d + "\"" +
+               Paint("fill", fill) + Paint("stroke", color) +
+               Format(" stroke-width=\"%.1f\"/>\n", width);
         break;
       }
       default:
@@ -150,7 +162,8 @@ std::string RenderSvg(const THostMap& map, const TSvgOptions& options) {
   TBox box = map.Extent();
   if (!box.valid || box.x2 - box.x1 <= 0 || box.y2 - box.y1 <= 0) {
     // A single point or an empty map still gets a drawable frame.
-    const double cx = box.valid ? (box.x1 + box.x2) / 2 : 0, cy = box.valid ? (box.y1 + box.y2) / 2 : 0;
+    const double cx = box.valid ? (box.x1 + box.x2) / 2 : 0,
+                 cy = box.valid ? (box.y1 + box.y2) / 2 : 0;
     const double half = std::max({(box.x2 - box.x1) / 2, (box.y2 - box.y1) / 2, 1.0});
     box = TBox{cx - half, cy - half, cx + half, cy + half, true};
   }
@@ -165,10 +178,12 @@ std::string RenderSvg(const THostMap& map, const TSvgOptions& options) {
   const int totalW = drawW + (options.legend ? kLegendWidth : 0);
   const int totalH = std::max(drawH, options.margin * 2 + 24 + legendRows * kLegendRow);
 
-  std::string title = options.title.empty() ? std::filesystem::path(map.file_name()).filename().string()
-                                            : options.title;
+  std::string title = options.title.empty()
+                          ? std::filesystem::path(map.file_name()).filename().string()
+                          : options.title;
   std::string out = Format(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d "
+      "%d\">\n",
       totalW, totalH, totalW, totalH);
   out += "<title>" + Escape(title) + "</title>\n";
   out += Format("<rect width=\"%d\" height=\"%d\" fill=\"#ffffff\"/>\n", totalW, totalH);
@@ -189,19 +204,22 @@ std::string RenderSvg(const THostMap& map, const TSvgOptions& options) {
   const double length = NiceLength(w / 5);
   if (length > 0) {
     const double x0 = options.margin, y0 = drawH - 24, px = length * scale;
-    out += Format("<g class=\"scale\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
-                  "stroke=\"#000000\" stroke-width=\"2\"/>",
-                  x0, y0, x0 + px, y0);
-    out += Format("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-family=\"sans-serif\">%g m</text></g>\n",
-                  x0 + px + 6, y0 + 4, length);
+    out += Format(
+        "<g class=\"scale\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+        "stroke=\"#000000\" stroke-width=\"2\"/>",
+        x0, y0, x0 + px, y0);
+    out += Format(
+        "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-family=\"sans-serif\">%g m</text></g>\n",
+        x0 + px + 6, y0 + 4, length);
   }
 
   if (options.legend) {
     const int lx = drawW + 10;
     int ly = options.margin + 12;
-    out += Format("<g class=\"legend\" font-family=\"sans-serif\" font-size=\"11\">\n"
-                  "<text x=\"%d\" y=\"%d\" font-size=\"13\" font-weight=\"bold\">%s (%d objektů)</text>\n",
-                  lx, ly, Escape(title).c_str(), objects);
+    out += Format(
+        "<g class=\"legend\" font-family=\"sans-serif\" font-size=\"11\">\n"
+        "<text x=\"%d\" y=\"%d\" font-size=\"13\" font-weight=\"bold\">%s (%d objektů)</text>\n",
+        lx, ly, Escape(title).c_str(), objects);
     ly += kLegendRow;
     for (const auto& [number, layer] : map.layers()) {
       if (layer->objects().empty()) continue;
@@ -212,14 +230,15 @@ std::string RenderSvg(const THostMap& map, const TSvgOptions& options) {
       const auto* def = map.legend().FindDef(number);
       const std::string name = def && !def->name.empty() ? def->name : Format("vrstva %d", number);
       if (kind == 'L') {
-        out += Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", lx, ly - 4, lx + 16, ly - 4) +
-               Paint("stroke", color) + " stroke-width=\"2\"/>";
+        out +=
+            Format("<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", lx, ly - 4, lx + 16, ly - 4) +
+            Paint("stroke", color) + " stroke-width=\"2\"/>";
       } else {
-        out += Format("<rect x=\"%d\" y=\"%d\" width=\"16\" height=\"10\"", lx, ly - 10) + Paint("fill", fill) +
-               Paint("stroke", color) + "/>";
+        out += Format("<rect x=\"%d\" y=\"%d\" width=\"16\" height=\"10\"", lx, ly - 10) +
+               Paint("fill", fill) + Paint("stroke", color) + "/>";
       }
-      out += Format("<text x=\"%d\" y=\"%d\">%d %s (%zu)</text>\n", lx + 22, ly, number, Escape(name).c_str(),
-                    layer->objects().size());
+      out += Format("<text x=\"%d\" y=\"%d\">%d %s (%zu)</text>\n", lx + 22, ly, number,
+                    Escape(name).c_str(), layer->objects().size());
       ly += kLegendRow;
     }
     out += "</g>\n";
@@ -228,7 +247,8 @@ std::string RenderSvg(const THostMap& map, const TSvgOptions& options) {
   return out;
 }
 
-void RenderSvgFile(const std::string& mapPath, const std::string& svgPath, const TSvgOptions& options) {
+void RenderSvgFile(const std::string& mapPath, const std::string& svgPath,
+                   const TSvgOptions& options) {
   const auto map = THostMap::Load(mapPath);
   const std::string svg = RenderSvg(*map, options);
   std::ofstream out(svgPath, std::ios::binary | std::ios::trunc);

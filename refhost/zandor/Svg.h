@@ -10,10 +10,10 @@
 namespace paz::zandor {
 
 struct TSvgOptions {
-  int width = 1000;      // pixels of the drawing's longer side
+  int width = 1000;  // pixels of the drawing's longer side
   int margin = 20;
-  bool legend = true;    // layer names and swatches beside the drawing
-  std::string title;     // default: the map's file name
+  bool legend = true;  // layer names and swatches beside the drawing
+  std::string title;   // default: the map's file name
 };
 
 // The map axes follow its coordinate-system kind as the host's views do:

@@ -53,15 +53,24 @@ std::optional<TArgs> ParseArgs(int argc, char** argv) {
       return true;
     };
     bool ok = true;
-    if (!args.rest.empty()) args.rest.push_back(a);
-    else if (a == "--module") ok = value(args.module);
-    else if (a == "--registry") ok = value(args.registry);
-    else if (a == "--map") ok = value(args.map);
-    else if (a == "--script") ok = value(args.script);
-    else if (a == "--settings") ok = value(args.settings);
-    else if (a == "--workdir") ok = value(args.workdir);
-    else if (a.rfind("--", 0) == 0) ok = false;
-    else args.rest.push_back(a);
+    if (!args.rest.empty())
+      args.rest.push_back(a);
+    else if (a == "--module")
+      ok = value(args.module);
+    else if (a == "--registry")
+      ok = value(args.registry);
+    else if (a == "--map")
+      ok = value(args.map);
+    else if (a == "--script")
+      ok = value(args.script);
+    else if (a == "--settings")
+      ok = value(args.settings);
+    else if (a == "--workdir")
+      ok = value(args.workdir);
+    else if (a.rfind("--", 0) == 0)
+      ok = false;
+    else
+      args.rest.push_back(a);
     if (!ok) return std::nullopt;
   }
   if (args.rest.empty()) return std::nullopt;
@@ -73,15 +82,20 @@ int DemoData(const std::vector<std::string>& rest) {
   TDemoOptions options;
   std::string dir;
   for (size_t i = 1; i < rest.size(); ++i) {
-    if (rest[i] == "--dbase") options.layout = TDemoLayout::DBase;
-    else if (rest[i] == "--seed" && i + 1 < rest.size()) options.seed = static_cast<uint32_t>(std::stoul(rest[++i]));
-    else if (dir.empty() && rest[i].rfind("--", 0) != 0) dir = rest[i];
-    else return kUsageError;
+    if (rest[i] == "--dbase")
+      options.layout = TDemoLayout::DBase;
+    else if (rest[i] == "--seed" && i + 1 < rest.size())
+      options.seed = static_cast<uint32_t>(std::stoul(rest[++i]));
+    else if (dir.empty() && rest[i].rfind("--", 0) != 0)
+      dir = rest[i];
+    else
+      return kUsageError;
   }
   if (dir.empty()) return kUsageError;
   const TDemoWorkspace w = WriteDemoWorkspace(dir, options);
   std::cout << "Pracovní prostor " << w.root << " ("
-            << (options.layout == TDemoLayout::DBase ? "tabulky jevů v dBase" : "tabulky jevů v databázi mapy")
+            << (options.layout == TDemoLayout::DBase ? "tabulky jevů v dBase"
+                                                     : "tabulky jevů v databázi mapy")
             << ")\n"
             << "  registr:   " << w.registryDir << "\n"
             << "  alias PAZ: " << w.aliasPaz << "\n"
@@ -96,9 +110,12 @@ int DemoData(const std::vector<std::string>& rest) {
 int Render(const std::vector<std::string>& rest) {
   std::string map, svg;
   for (size_t i = 1; i < rest.size(); ++i) {
-    if (rest[i] == "-o" && i + 1 < rest.size()) svg = rest[++i];
-    else if (map.empty()) map = rest[i];
-    else return kUsageError;
+    if (rest[i] == "-o" && i + 1 < rest.size())
+      svg = rest[++i];
+    else if (map.empty())
+      map = rest[i];
+    else
+      return kUsageError;
   }
   if (map.empty() || svg.empty()) return kUsageError;
   RenderSvgFile(map, svg);
@@ -151,9 +168,12 @@ int main(int argc, char** argv) {
   int result = kUsageError;
   try {
     const std::string& command = args->rest[0];
-    if (command == "demo-data") result = DemoData(args->rest);
-    else if (command == "render") result = Render(args->rest);
-    else result = Session(*args);
+    if (command == "demo-data")
+      result = DemoData(args->rest);
+    else if (command == "render")
+      result = Render(args->rest);
+    else
+      result = Session(*args);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::fprintf(stderr, "zandor: %s\n", e.what());

@@ -1,5 +1,3 @@
-#include "refhost/zandor/DemoData.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,6 +13,7 @@
 #include "db/dbase/DbfFile.h"
 #include "platform/TestDir.h"
 #include "refhost/Map.h"
+#include "refhost/zandor/DemoData.h"
 
 namespace paz::zandor {
 namespace {
@@ -52,7 +51,8 @@ class DemoDataTest : public ::testing::TestWithParam<TDemoLayout> {
     db::TDataSet t;
     t.SetConnectionString(ConnectionStringOf("Access;" + w_.catalogue));
     t.SetCommandText(
-        "select [Kod], [Tema], [Jev], [Adresar], [Vrstva] from [_CiselnikJevu] where [Tema] is not NULL "
+        "select [Kod], [Tema], [Jev], [Adresar], [Vrstva] from [_CiselnikJevu] where [Tema] is not "
+        "NULL "
         "order by [Tema], [Kod], [Jev]");
     t.Open();
     std::vector<TRow> rows;
@@ -111,9 +111,11 @@ TEST_P(DemoDataTest, LetterCodeCatalogueWithTemplatesAndValueLists) {
     EXPECT_GE(r.vrstva, 0);
     EXPECT_LE(r.vrstva, 9999);
     // The template: empty, with ID and the system columns.
-    auto t = db::TDbfFile::Open(w_.aliasDir + r.adresar + "/" + r.jev + ".dbf", db::TDbfAccess::ReadOnly);
+    auto t = db::TDbfFile::Open(w_.aliasDir + r.adresar + "/" + r.jev + ".dbf",
+                                db::TDbfAccess::ReadOnly);
     EXPECT_EQ(t->RecordCount(), 0u);
-    for (const char* column : {"ID", "JEV_ID", "VYHL_ID", "STAV_ID", "ENTITA_ID", "META_ID", "PASPORT_ID"})
+    for (const char* column :
+         {"ID", "JEV_ID", "VYHL_ID", "STAV_ID", "ENTITA_ID", "META_ID", "PASPORT_ID"})
       EXPECT_GE(t->FieldIndex(column), 0) << column;
     EXPECT_EQ(t->FieldIndex("SHAPE_AREA") >= 0, Letter(r.jev) == 'A');
     EXPECT_EQ(t->Fields()[t->FieldIndex("META_ID")].length, 254);
@@ -135,8 +137,9 @@ TEST_P(DemoDataTest, LetterCodeCatalogueWithTemplatesAndValueLists) {
   // Value lists: several attributes with values, STAV_ID for every phenomenon.
   db::TDataSet h;
   h.SetConnectionString(ConnectionStringOf("Access;" + w_.catalogue));
-  h.SetCommandText("select [Zkratka], [Hodnota] from [_CiselnikHodnot] where [Jev]=\"SilniceL\" and "
-                   "[Atribut]=\"TRIDA\" and [Zkratka]<>\"\" and [Kod]=\"A001\"");
+  h.SetCommandText(
+      "select [Zkratka], [Hodnota] from [_CiselnikHodnot] where [Jev]=\"SilniceL\" and "
+      "[Atribut]=\"TRIDA\" and [Zkratka]<>\"\" and [Kod]=\"A001\"");
   h.Open();
   EXPECT_EQ(h.RecordCount(), 4);
   h.Close();
@@ -193,7 +196,9 @@ TEST_P(DemoDataTest, MapObjectsLieInTheirPhenomenaLayersWithRows) {
       EXPECT_EQ(t.FieldByName("META_ID").AsString(), w_.company);
       const std::string entita = t.FieldByName("ENTITA_ID").AsString();
       EXPECT_EQ(entita, t.FieldByName("JEV_ID").AsString() + t.FieldByName("STAV_ID").AsString() +
-                            (Letter(r.jev) == 'B' ? "1" : Letter(r.jev) == 'L' ? "2" : "3"));
+                            (Letter(r.jev) == 'B'   ? "1"
+                             : Letter(r.jev) == 'L' ? "2"
+                                                    : "3"));
       if (Letter(r.jev) == 'A') {
         EXPECT_NEAR(t.FieldByName("SHAPE_AREA").AsFloat(), byId[id]->Area(), 0.00005);
       }

@@ -1,14 +1,15 @@
-#include "refhost/zandor/GmModule.h"
-
 #include <gtest/gtest.h>
+
+#include "refhost/zandor/GmModule.h"
 
 namespace paz::zandor {
 namespace {
 
 std::vector<TGmCommand> Commands() {
-  const char* paths[] = {"PAZ|Nápověda...", "PAZ|Číselník...", "PAZ|-", "PAZ|Vložit...", "PAZ|Export..."};
-  const char* names[] = {"PAZ.JevyHelpCmd", "PAZ.CiselnikCmd", "PAZ.SeparatorItem", "PAZ.JevyNewCmd",
-                         "PAZ.JevyExportCmd"};
+  const char* paths[] = {"PAZ|Nápověda...", "PAZ|Číselník...", "PAZ|-", "PAZ|Vložit...",
+                         "PAZ|Export..."};
+  const char* names[] = {"PAZ.JevyHelpCmd", "PAZ.CiselnikCmd", "PAZ.SeparatorItem",
+                         "PAZ.JevyNewCmd", "PAZ.JevyExportCmd"};
   std::vector<TGmCommand> commands;
   for (int i = 0; i < 5; ++i) {
     TGmCommand c;
@@ -32,15 +33,15 @@ TEST(FindCommand, ByIndexNameMenuPathOrCaption) {
     int32_t index;
   } cases[] = {
       {"4", 4},
-      {"5", -1},                  // past the last command
+      {"5", -1},  // past the last command
       {"-1", -1},
-      {"paz.jevyexportcmd", 4},   // names ignore case
+      {"paz.jevyexportcmd", 4},  // names ignore case
       {"PAZ|Číselník...", 1},
       {"Export...", 4},
-      {"export", 4},              // the dots may be left out
+      {"export", 4},  // the dots may be left out
       {"Nápověda", 0},
-      {"-", -1},                  // a separator is no command
-      {"PAZ|-", 2},               // unless named by its whole path
+      {"-", -1},     // a separator is no command
+      {"PAZ|-", 2},  // unless named by its whole path
       {"Import...", -1},
       {"", -1},
   };

@@ -34,10 +34,14 @@ TEST(SessionScript, HostStatementsAreReadWithTheirWords) {
       {"select layer 101 201", "select", {"layer", "101", "201"}},
       {"select none", "select", {"none"}},
       {"current id 17", "current", {"id", "17"}},
-      {"click 600100.5 1160200 right shift ctrl", "click", {"600100.5", "1160200", "right", "shift", "ctrl"}},
+      {"click 600100.5 1160200 right shift ctrl",
+       "click",
+       {"600100.5", "1160200", "right", "shift", "ctrl"}},
       {"key Esc", "key", {"Esc"}},
       {"exec \"Správce jevů...\"", "exec", {"Správce jevů..."}},
-      {"send PAZ.JevyNewCmd 200 \"SnapMode=1;X=2\"", "send", {"PAZ.JevyNewCmd", "200", "SnapMode=1;X=2"}},
+      {"send PAZ.JevyNewCmd 200 \"SnapMode=1;X=2\"",
+       "send",
+       {"PAZ.JevyNewCmd", "200", "SnapMode=1;X=2"}},
       {"hostdialog open-file cancel", "hostdialog", {"open-file", "cancel"}},
       {"hostdialog coord 1 2 3.5", "hostdialog", {"coord", "1", "2", "3.5"}},
       {"expect \"a \\\"quoted\\\" word\"", "expect", {"a \"quoted\" word"}},
@@ -114,7 +118,8 @@ TEST(SessionScript, ModuleStatementsKeepTheirLines) {
   // The module's own reader takes what is handed over.
   THeadlessBackend backend;
   EXPECT_NO_THROW(LoadSessionScript(backend, s.moduleText, "t.zs"));
-  EXPECT_EQ(backend.PendingHandlers().size(), 2u);  // the form and the folder; "always" is not pending
+  EXPECT_EQ(backend.PendingHandlers().size(),
+            2u);  // the form and the folder; "always" is not pending
 }
 
 TEST(SessionScript, ModuleErrorsPointIntoTheSameFile) {

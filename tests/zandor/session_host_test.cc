@@ -46,16 +46,18 @@ TEST(ZandorHost, HostDialogsTakeTheScriptsAnswersInOrder) {
   EXPECT_TRUE(host.Execute(script.host[2]));
   EXPECT_FALSE(RunOpenFileDialog(u"Import jevů", &chosen));
   EXPECT_TRUE(host.Execute(script.host[3]));
-  EXPECT_NE(out.str().find("hostitel: dialog open \"Import jevů\" potvrzen"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("hostitel: dialog open \"Import jevů\" potvrzen"), std::string::npos)
+      << out.str();
   EXPECT_NE(out.str().find("hostitel: dialog open \"Import jevů\" zrušen"), std::string::npos);
 
   // The queue is empty now: the next dialog is cancelled by the host and the
   // session stops, naming it.
   EXPECT_FALSE(RunOpenFileDialog(u"Výběr souboru", &chosen));
   EXPECT_FALSE(host.Execute(script.host[4]));
-  EXPECT_NE(out.str().find("t.zs, řádek 5: skript neurčuje odpověď na dialog hostitele \"Výběr souboru\" "
-                           "(hostdialog open-file)"),
-            std::string::npos)
+  EXPECT_NE(
+      out.str().find("t.zs, řádek 5: skript neurčuje odpověď na dialog hostitele \"Výběr souboru\" "
+                     "(hostdialog open-file)"),
+      std::string::npos)
       << out.str();
 }
 

@@ -41,7 +41,9 @@ TRun Zandor(const std::string& args, const std::string& cwd = ".") {
   return run;
 }
 
-bool Has(const TRun& run, const std::string& text) { return run.output.find(text) != std::string::npos; }
+bool Has(const TRun& run, const std::string& text) {
+  return run.output.find(text) != std::string::npos;
+}
 
 // One demo workspace for the suite: writing it takes a moment.
 class ZandorSession : public ::testing::Test {
@@ -95,7 +97,8 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
   EXPECT_TRUE(Has(run, "vybráno 9 objektů"));
   // The middle of the map lands inside the view's window (800 x 600).
   std::smatch click;
-  ASSERT_TRUE(std::regex_search(run.output, click, std::regex("okno (-?\\d+), (-?\\d+);"))) << run.output;
+  ASSERT_TRUE(std::regex_search(run.output, click, std::regex("okno (-?\\d+), (-?\\d+);")))
+      << run.output;
   EXPECT_GT(std::stoi(click[1]), 0);
   EXPECT_LT(std::stoi(click[1]), 800);
   EXPECT_GT(std::stoi(click[2]), 0);
@@ -109,7 +112,8 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
   EXPECT_TRUE(Has(run, "PAZ.JevyExportCmd [5], zpráva 20 -> 0"));
   EXPECT_TRUE(Has(run, "PAZ.JevyExportCmd [5], zpráva 30 -> 1"));
   // Code 10 gets a record to fill, not the view.
-  EXPECT_TRUE(Has(run, "PAZ.SeparatorItem [2], zpráva 10 -> 1 flags=0 tool=0 menu=\"PAZ|-\" hint=\"\""))
+  EXPECT_TRUE(
+      Has(run, "PAZ.SeparatorItem [2], zpráva 10 -> 1 flags=0 tool=0 menu=\"PAZ|-\" hint=\"\""))
       << run.output;
   EXPECT_TRUE(Has(run, "Relace skončila úspěšně."));
   const std::string svg = test::ReadFile(Ws() + "/out.svg");
@@ -125,7 +129,8 @@ TEST_F(ZandorSession, MissingAnswerStopsTheSessionNamingTheBox) {
                                   "exec Export\n"
                                   "echo not reached\n"));
   EXPECT_EQ(run.status, 3) << run.output;
-  EXPECT_TRUE(Has(run, "řádek 2: skript neurčuje odpověď, příkaz zastaven: message type=error")) << run.output;
+  EXPECT_TRUE(Has(run, "řádek 2: skript neurčuje odpověď, příkaz zastaven: message type=error"))
+      << run.output;
   EXPECT_TRUE(Has(run, "Export...")) << run.output;
   EXPECT_FALSE(Has(run, "\nnot reached"));
   EXPECT_TRUE(Has(run, "Relace zastavena."));
@@ -164,9 +169,9 @@ TEST_F(ZandorSession, ScriptMistakesAreReportedBeforeTheModuleRuns) {
 
 TEST_F(ZandorSession, OneCommandFromTheCommandLine) {
   const std::string answers = Script("answers.zs", "message type=error press OK\n");
-  const TRun run = Zandor("--registry registry --map Mapy/Brezina.map --script " + Quote(answers) +
-                              " exec Import...",
-                          Ws());
+  const TRun run = Zandor(
+      "--registry registry --map Mapy/Brezina.map --script " + Quote(answers) + " exec Import...",
+      Ws());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(Has(run, "PAZ.JevyImportCmd [6], zpráva 20 -> 0")) << run.output;
 }
@@ -186,16 +191,19 @@ TEST(ZandorCommandLine, UsageAndModuleErrors) {
 TEST(ZandorCommandLine, RenderDrawsASavedMap) {
   test::TTestDir dir;
   ASSERT_EQ(Zandor("demo-data --dbase " + Quote(dir / "ws")).status, 0);
-  const TRun run = Zandor("render " + Quote(dir / "ws/Mapy/Brezina.map") + " -o " + Quote(dir / "m.svg"));
+  const TRun run =
+      Zandor("render " + Quote(dir / "ws/Mapy/Brezina.map") + " -o " + Quote(dir / "m.svg"));
   ASSERT_EQ(run.status, 0) << run.output;
   const std::string svg = test::ReadFile(dir / "m.svg");
   auto map = refhost::THostMap::Load(dir / "ws/Mapy/Brezina.map");
   size_t objects = 0;
   for (const auto& [n, layer] : map->layers()) objects += layer->objects().size();
   size_t drawn = 0;
-  for (size_t p = svg.find("data-id="); p != std::string::npos; p = svg.find("data-id=", p + 1)) ++drawn;
+  for (size_t p = svg.find("data-id="); p != std::string::npos; p = svg.find("data-id=", p + 1))
+    ++drawn;
   size_t casings = 0;
-  for (size_t p = svg.find("casing"); p != std::string::npos; p = svg.find("casing", p + 1)) ++casings;
+  for (size_t p = svg.find("casing"); p != std::string::npos; p = svg.find("casing", p + 1))
+    ++casings;
   EXPECT_EQ(drawn - casings, objects);
   EXPECT_GT(casings, 0u);  // motorways on their casing
 }

@@ -73,9 +73,11 @@ TEST(RenderSvg, EveryObjectInItsLayerStyle) {
   EXPECT_EQ(Count(svg, "class=\"L casing\""), 1u);
   EXPECT_EQ(Count(svg, "<polyline class=\"L\""), 1u);
   // Outer ring and hole in one path under the even-odd rule.
-  const std::regex area("<path class=\"A\" data-id=\"4\" fill-rule=\"evenodd\" d=\"M[^\"]*ZM[^\"]*Z\"");
+  const std::regex area(
+      "<path class=\"A\" data-id=\"4\" fill-rule=\"evenodd\" d=\"M[^\"]*ZM[^\"]*Z\"");
   EXPECT_TRUE(std::regex_search(svg, area)) << svg;
-  EXPECT_NE(svg.find("fill=\"#008000\" fill-opacity=\"0.502\" stroke=\"#008000\""), std::string::npos);
+  EXPECT_NE(svg.find("fill=\"#008000\" fill-opacity=\"0.502\" stroke=\"#008000\""),
+            std::string::npos);
   EXPECT_NE(svg.find("stroke=\"#000000\" stroke-width=\"5.0\""), std::string::npos);  // the casing
   EXPECT_NE(svg.find("stroke=\"#ff0000\" stroke-width=\"3.0\""), std::string::npos);
   EXPECT_NE(svg.find("fill=\"#0000ff\""), std::string::npos);
