@@ -29,11 +29,11 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-TReadResult ReadWholeFile(const std::string& path, std::string& out) {
+TFileReadResult ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Failed;
+    return errno == ENOENT || errno == ENOTDIR ? TFileReadResult::Missing : TFileReadResult::Failed;
   char buf[65536];
   bool ok = true;
   for (;;) {
@@ -45,7 +45,7 @@ TReadResult ReadWholeFile(const std::string& path, std::string& out) {
   }
   ::close(fd);
   if (!ok) out.clear();
-  return ok ? TReadResult::Read : TReadResult::Failed;
+  return ok ? TFileReadResult::Read : TFileReadResult::Failed;
 }
 
 TAtomicFile::TAtomicFile(std::string target) : target_(std::move(target)) {

@@ -30,12 +30,12 @@ class TFd {
 // interrupted calls. False on a write error.
 bool WriteAll(int fd, std::string_view data);
 
-enum class TReadResult { Read, Missing, Failed };
+enum class TFileReadResult { Read, Missing, Failed };
 
 // The whole content of a file. A file that is not there (nor its directory)
 // is Missing, any other failure to open or read it is Failed; out is left
 // empty then.
-TReadResult ReadWholeFile(const std::string& path, std::string& out);
+TFileReadResult ReadWholeFile(const std::string& path, std::string& out);
 
 class TAtomicFile {
  public:

@@ -58,8 +58,8 @@ class TIniDocument {
   bool Load(const std::string& path) {
     lines_.clear();
     std::string bytes;
-    const TReadResult read = ReadWholeFile(path, bytes);
-    if (read != TReadResult::Read) return read == TReadResult::Missing;
+    const TFileReadResult read = ReadWholeFile(path, bytes);
+    if (read != TFileReadResult::Read) return read == TFileReadResult::Missing;
     std::string body;
     if (bytes.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) {
       encoding_ = TEncoding::Utf8Bom;

@@ -392,11 +392,11 @@ THiveData LoadHive(THive hive) {
   const std::string file = RegistryStoreFile(hive);
   std::string raw;
   switch (ReadWholeFile(file, raw)) {
-    case TReadResult::Read:
+    case TFileReadResult::Read:
       return THiveData::Parse(ToUtf8(std::move(raw)));
-    case TReadResult::Missing:
+    case TFileReadResult::Missing:
       return THiveData();
-    case TReadResult::Failed:
+    case TFileReadResult::Failed:
       break;
   }
   throw ERegistryError(Format("Nelze číst registr ze souboru '%s'", file.c_str()));

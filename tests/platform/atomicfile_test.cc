@@ -74,12 +74,12 @@ TEST(AtomicFile, ReadWholeFile) {
   big[123456] = 'b';
   WriteFile(dir / "big", big);
   std::string out = "stale";
-  EXPECT_EQ(ReadWholeFile(dir / "big", out), TReadResult::Read);
+  EXPECT_EQ(ReadWholeFile(dir / "big", out), TFileReadResult::Read);
   EXPECT_EQ(out, big);
-  EXPECT_EQ(ReadWholeFile(dir / "none", out), TReadResult::Missing);
+  EXPECT_EQ(ReadWholeFile(dir / "none", out), TFileReadResult::Missing);
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(ReadWholeFile(dir / "none/below", out), TReadResult::Missing);
-  EXPECT_EQ(ReadWholeFile(dir.path(), out), TReadResult::Failed);  // a directory
+  EXPECT_EQ(ReadWholeFile(dir / "none/below", out), TFileReadResult::Missing);
+  EXPECT_EQ(ReadWholeFile(dir.path(), out), TFileReadResult::Failed);  // a directory
 }
 
 }  // namespace
