@@ -120,6 +120,26 @@ TEST(RenderSvg, EmptyAndSinglePointMapsStayDrawable) {
   }
 }
 
+TEST(RenderSvg, GroupMembersAreDrawnInTheGroupsLayerStyle) {
+  auto map = MakeCom<THostMap>("/tmp/group.map");
+  auto group = THostObject::Create('G');
+  group->set_id(1);
+  auto point = THostObject::Create('B');
+  point->set_id(2);
+  point->AddElement("", {{0, 0, 0}});
+  auto line = THostObject::Create('L');
+  line->set_id(3);
+  line->AddElement("", {{0, 0, 0}, {10, 10, 0}});
+  group->members().push_back(point);
+  group->members().push_back(line);
+  map->AddLayer(7).Insert(group.get());
+  map->legend().AddDef(7).Style('L').color = 0xFF123456;
+  const std::string svg = RenderSvg(*map);
+  EXPECT_EQ(Count(svg, "<circle class=\"B\" data-id=\"2\""), 1u);
+  EXPECT_EQ(Count(svg, "<polyline class=\"L\" data-id=\"3\""), 1u);
+  EXPECT_NE(svg.find("stroke=\"#123456\""), std::string::npos);
+}
+
 TEST(RenderSvgFile, WritesTheDrawingOfASavedMap) {
   test::TTestDir dir;
   auto map = SmallMap(1);
