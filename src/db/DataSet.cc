@@ -98,10 +98,10 @@ void TDataSet::Open() {
   std::shared_ptr<TEngine> engine;
   if (select.in) {
     TConnectionTarget t = ParseConnectionString(connection_);
-    std::string type = FoldCase(select.in->type);
-    t.kind = type.rfind("dbase", 0) == 0 ? TEngineKind::DBase : TEngineKind::Sqlite;
-    if (!type.empty() && t.kind != TEngineKind::DBase)
+    std::optional<TEngineKind> kind = EngineOfType(select.in->type);
+    if (!kind)
       throw EDatabaseError(Format("Databáze typu \"%s\" není na této platformě k dispozici", select.in->type.c_str()));
+    t.kind = *kind;
     t.path = select.in->path;
     engine = AcquireEngine(t);
     select.in.reset();

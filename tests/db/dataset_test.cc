@@ -111,6 +111,17 @@ TEST_P(TDataSetTest, FieldsReadAsNumbers) {
   ds.Cancel();
 }
 
+TEST_P(TDataSetTest, SelectInReadsADBaseDirectoryAndRefusesOtherTypes) {
+  TSqlTempDir other;
+  ExecuteSql(DBaseConnection(other.Path()), "create table [Jiny] (NAZEV char(10))");
+  ExecuteSql(DBaseConnection(other.Path()), "insert into [Jiny] (NAZEV) values (\"Kolín\")");
+  TDataSet ds;
+  Open(ds, "select * from [Jiny] in \"" + other.Path() + "\" \"dBase IV;\"");
+  EXPECT_EQ(ds.Fields(0).AsString(), "Kolín");
+  ds.Close();
+  EXPECT_THROW(Open(ds, "select * from [Jiny] in \"" + other.Path() + "\" \"Excel 8.0;\""), EDatabaseError);
+}
+
 TEST_P(TDataSetTest, FieldLookupByNameIgnoresCaseAndReportsMissing) {
   TDataSet ds;
   Open(ds, "select * from [Obce]");
