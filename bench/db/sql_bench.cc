@@ -110,15 +110,20 @@ void Check(int rc, sqlite3* db) {
   }
 }
 
+// A SQLite database opened directly, with setup (statements, or none) run.
+sqlite3* OpenRaw(const std::string& path, const char* setup) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db), db);
+  if (setup) Check(sqlite3_exec(db, setup, nullptr, nullptr, nullptr), db);
+  return db;
+}
+
 void BM_BulkRawSqlite(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TBenchDir dir;
-    sqlite3* db = nullptr;
-    Check(sqlite3_open(dir.File("raw.db").c_str(), &db), db);
-    Check(sqlite3_exec(db, "CREATE TABLE Jev (ID INTEGER, NAZEV VARCHAR(40), PLOCHA NUMERIC(14,4), DATUM DATETIME)",
-                       nullptr, nullptr, nullptr),
-          db);
+    sqlite3* db = OpenRaw(dir.File("raw.db"),
+                          "CREATE TABLE Jev (ID INTEGER, NAZEV VARCHAR(40), PLOCHA NUMERIC(14,4), DATUM DATETIME)");
     state.ResumeTiming();
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* st = nullptr;
@@ -173,11 +178,8 @@ BENCHMARK(BM_SinglePostsDBase)->Unit(benchmark::kMillisecond)->Iterations(3);
 // SQLite's own autocommit insert with the same journal settings as the layer.
 void BM_SinglePostsRawSqlite(benchmark::State& state) {
   TBenchDir dir;
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(dir.File("raw.db").c_str(), &db), db);
-  Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE Jev (ID INTEGER, NAZEV TEXT)",
-                     nullptr, nullptr, nullptr),
-        db);
+  sqlite3* db =
+      OpenRaw(dir.File("raw.db"), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE Jev (ID INTEGER, NAZEV TEXT)");
   sqlite3_stmt* st = nullptr;
   Check(sqlite3_prepare_v2(db, "INSERT INTO Jev (ID, NAZEV) VALUES (?,?)", -1, &st, nullptr), db);
   int i = 0;
@@ -243,8 +245,7 @@ void BM_LocateRawSqlite(benchmark::State& state) {
   TBenchDir dir;
   FilledAndIndexed(NewMap(dir, "mapa.mdb"));
   auto ids = RandomIds();
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(dir.File("mapa.mdb").c_str(), &db), db);
+  sqlite3* db = OpenRaw(dir.File("mapa.mdb"), nullptr);
   for (auto _ : state) {
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(db, "SELECT rowid FROM Jev WHERE ID=? ORDER BY rowid LIMIT 1", -1, &st, nullptr), db);
