@@ -433,6 +433,23 @@ void PrintRatios() {
       }
     }
   }
+  // The stricter reading of the read target: the module making host objects
+  // against shapelib only decoding, its result left in its own records. Shown,
+  // not judged: the peer would be spared the host's work the module does.
+  for (const char* w : {"points", "polylines"}) {
+    auto& t = Times();
+    const std::string read = std::string("read/") + w + "/paz";
+    const std::string peer = std::string("decode/") + w + "/shapelib";
+    const std::string host = std::string("read/") + w + "/host objects alone";
+    const std::string heap = std::string("read/") + w + "/heap blocks alone";
+    const std::string plain = std::string("read/") + w + "/plain";
+    if (!t.count(read) || !t.count(peer) || !t.count(host) || !t.count(heap) || !t.count(plain))
+      continue;
+    std::printf(
+        "read %-9s into host objects: %.3fx shapelib decoding alone; host objects alone %.2fx "
+        "plain, heap blocks alone %.2fx plain (CPU)\n",
+        w, t[read].cpu / t[peer].cpu, t[host].cpu / t[plain].cpu, t[heap].cpu / t[plain].cpu);
+  }
   if (judged < 4)
     std::printf("Targets: not judged (only %d of the 4 write and read rows ran)\n", judged);
   else
@@ -464,7 +481,8 @@ int main(int argc, char** argv) {
               host);
   std::printf(
       "read/*/shapelib = shapelib's SHPReadObject plus the same host objects as the module "
-      "makes;\ndecode/*/shapelib = SHPReadObject alone, against the module's decoding alone.\n");
+      "makes (the targets are judged on this);\ndecode/*/shapelib = SHPReadObject alone, "
+      "against the module's decoding alone.\n");
   std::printf("Building %d point and %d %d-vertex polyline objects...\n", kPoints, kLines,
               kLineVertices);
   PointWork();
