@@ -52,7 +52,7 @@ class TBlockPool {
   static constexpr size_t kAlign = alignof(std::max_align_t);
   static constexpr size_t kUsed = Size < sizeof(TFree) ? sizeof(TFree) : Size;
   static constexpr size_t kBlock = (kUsed + kAlign - 1) / kAlign * kAlign;
-  static constexpr size_t kSlabBlocks = (size_t{1} << 20) / kBlock;
+  static constexpr size_t kSlabBytes = (size_t{1} << 20) / kBlock * kBlock;
 
   // Plain pointers only: nothing to destroy when a thread ends (its free
   // blocks stay in the slabs).
@@ -67,7 +67,7 @@ class TBlockPool {
   }
 
   static void Refill(TThreadState& s) {
-    auto* slab = static_cast<char*>(::operator new(kSlabBlocks * kBlock));
+    auto* slab = static_cast<char*>(::operator new(kSlabBytes));
     {
       // Held from a static so that the slabs stay reachable, never freed.
       static std::mutex mutex;
@@ -81,7 +81,7 @@ class TBlockPool {
       }
     }
     s.next = slab;
-    s.end = slab + kSlabBlocks * kBlock;
+    s.end = slab + kSlabBytes;
   }
 };
 

@@ -37,8 +37,9 @@ struct TSnapshot {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void PazCoRegisterClass(
-    const paz::Guid* clsid, PazClassFactory factory, void* context) {
+extern "C" __attribute__((visibility("default"))) void PazCoRegisterClass(const paz::Guid* clsid,
+                                                                          PazClassFactory factory,
+                                                                          void* context) {
   std::lock_guard lock(RegistryMutex());
   auto& entries = Entries();
   std::erase_if(entries, [&](const Entry& e) { return e.clsid == *clsid; });
