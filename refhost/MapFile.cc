@@ -29,6 +29,7 @@
 #include <type_traits>
 
 #include "data/Format.h"
+#include "platform/AtomicFile.h"
 #include "refhost/Map.h"
 #include "refhost/Text.h"
 
@@ -289,23 +290,12 @@ void THostMap::SaveAs(const std::string& path) {
   out << "end\n";
 
   // Written beside the target and renamed, so a failed write leaves the old map.
-  const std::string temp = path + ".tmp";
   {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << out.str();
-    file.close();
-    if (!file) {
-      std::error_code ec;
-      fs::remove(temp, ec);
+    TAtomicFile file(path);
+    if (!file.IsOpen() || !file.SetMode(0644) || !file.Write(out.str()) || !file.Commit())
       throw EFileError(Format("Soubor mapy %s nelze zapsat", path.c_str()));
-    }
   }
   std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw EFileError(Format("Soubor mapy %s nelze zapsat", path.c_str()));
-  }
 
   const std::string oldSettings = SettingsFileName();
   fileName_ = path;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "data/Format.h"
+#include "platform/AtomicFile.h"
 #include "refhost/App.h"
 #include "refhost/Text.h"
 
@@ -44,16 +44,9 @@ void THostSettings::Store() const {
   std::ostringstream out;
   for (const auto& [key, entry] : values_)
     out << entry.first << '=' << EscapeLine(entry.second) << '\n';
-  const std::string temp = path_ + ".tmp";
-  std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-  file << out.str();
-  file.close();
-  std::error_code ec;
-  if (file) std::filesystem::rename(temp, path_, ec);
-  if (!file || ec) {
-    std::filesystem::remove(temp, ec);
+  TAtomicFile file(path_);
+  if (!file.IsOpen() || !file.SetMode(0644) || !file.Write(out.str()) || !file.Commit())
     throw EFileError(Format("Soubor nastavení %s nelze zapsat", path_.c_str()));
-  }
 }
 
 std::optional<std::string> THostSettings::Get(const std::string& name) const {
