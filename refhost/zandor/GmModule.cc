@@ -51,25 +51,35 @@ std::vector<std::string> SplitMenuPath(const std::string& path) {
 std::string TGmCommand::Caption() const { return SplitMenuPath(menuPath).back(); }
 
 template <class Fn>
-void TGmModule::Resolve(const char* symbol, Fn& fn) {
+void TGmModule::Resolve(const char* symbol, Fn& fn, std::vector<std::string>& missing) {
   fn = reinterpret_cast<Fn>(dlsym(handle_, symbol));
-  if (!fn) {
-    dlclose(handle_);
-    handle_ = nullptr;
-    throw EModuleError(Format("Modul %s nemá export %s", path_.c_str(), symbol));
-  }
+  if (!fn) missing.emplace_back(symbol);
 }
 
 TGmModule::TGmModule(const std::string& path) : path_(path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) throw EModuleError(Format("Modul %s nelze načíst: %s", path.c_str(), dlerror()));
-  Resolve("InitializePlugin", initialize_);
-  Resolve("FinalizePlugin", finalize_);
-  Resolve("GetCommandCount", count_);
-  Resolve("GetCommandName", name_);
-  Resolve("GetCommandIndex", index_);
-  Resolve("MessageProc", message_);
-  Resolve("SetTheme", setTheme_);
+  if (!handle_) {
+    const char* error = dlerror();
+    const std::string reason = error ? error : "";
+    throw EModuleError(Format("Modul %s nelze načíst: %s", path.c_str(), reason.c_str()), reason,
+                       {});
+  }
+  std::vector<std::string> missing;
+  Resolve("InitializePlugin", initialize_, missing);
+  Resolve("FinalizePlugin", finalize_, missing);
+  Resolve("GetCommandCount", count_, missing);
+  Resolve("GetCommandName", name_, missing);
+  Resolve("GetCommandIndex", index_, missing);
+  Resolve("MessageProc", message_, missing);
+  Resolve("SetTheme", setTheme_, missing);
+  if (!missing.empty()) {
+    dlclose(handle_);
+    handle_ = nullptr;
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+    throw EModuleError(Format("Modul %s nemá export %s", path_.c_str(), names.c_str()), "",
+                       std::move(missing));
+  }
 }
 
 TGmModule::~TGmModule() {
@@ -142,8 +152,8 @@ std::string FormatCommandList(const std::vector<TGmCommand>& commands) {
   return out;
 }
 
-std::string FormatMenu(const std::vector<TGmCommand>& commands) {
-  std::string out = "Menu:\n";
+std::string FormatMenuTree(const std::vector<TGmCommand>& commands, bool withIndexes) {
+  std::string out;
   std::vector<std::string> open;  // menu levels printed so far
   for (const TGmCommand& c : commands) {
     if (c.menuPath.empty()) continue;
@@ -156,16 +166,23 @@ std::string FormatMenu(const std::vector<TGmCommand>& commands) {
       open.push_back(levels[i]);
     }
     out += std::string(2 + 2 * (levels.size() - 1), ' ');
-    out += levels.back() == "-" ? std::string("----------")
-                                : levels.back() + Format("   [%d]", c.index);
+    if (levels.back() == "-")
+      out += "----------";
+    else
+      out += withIndexes ? levels.back() + Format("   [%d]", c.index) : levels.back();
     out += "\n";
   }
+  return out;
+}
+
+std::string FormatToolbars(const std::vector<TGmCommand>& commands, std::string_view gap) {
+  std::string out;
   std::map<std::string, std::vector<const TGmCommand*>> toolbars;
   for (const TGmCommand& c : commands) {
     if (!c.toolbar.empty()) toolbars[c.toolbar].push_back(&c);
   }
   for (const auto& [toolbar, buttons] : toolbars) {
-    out += "Toolbar " + toolbar + ":\n";
+    out += std::string(gap) + "Toolbar " + toolbar + ":\n";
     for (const TGmCommand* c : buttons) {
       std::string hint = c->hint;
       if (!hint.empty() && hint.back() == '|') hint.pop_back();
@@ -173,6 +190,10 @@ std::string FormatMenu(const std::vector<TGmCommand>& commands) {
     }
   }
   return out;
+}
+
+std::string FormatMenu(const std::vector<TGmCommand>& commands) {
+  return "Menu:\n" + FormatMenuTree(commands, true) + FormatToolbars(commands);
 }
 
 int32_t FindCommand(const std::vector<TGmCommand>& commands, const std::string& what) {

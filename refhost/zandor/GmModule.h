@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/Errors.h"
@@ -15,7 +17,20 @@ namespace paz::zandor {
 // The module file cannot be loaded or lacks an export.
 class EModuleError : public EPazError {
  public:
-  using EPazError::EPazError;
+  EModuleError(const std::string& message, std::string loadError,
+               std::vector<std::string> missingExports)
+      : EPazError(message),
+        loadError_(std::move(loadError)),
+        missingExports_(std::move(missingExports)) {}
+
+  // The loader's reason when the file did not load; empty otherwise.
+  const std::string& loadError() const { return loadError_; }
+  // The exports the loaded file lacks, in the order they are resolved.
+  const std::vector<std::string>& missingExports() const { return missingExports_; }
+
+ private:
+  std::string loadError_;
+  std::vector<std::string> missingExports_;
 };
 
 // One command as the host sees it.
@@ -68,8 +83,9 @@ class TGmModule {
   using MessageProcFn = int32_t(PAZ_STDCALL*)(int32_t, int32_t, void*, char*);
   using SetThemeFn = void(PAZ_STDCALL*)(const char*);
 
+  // Resolves one export; a missing one is added to `missing`.
   template <class Fn>
-  void Resolve(const char* symbol, Fn& fn);
+  void Resolve(const char* symbol, Fn& fn, std::vector<std::string>& missing);
 
   std::string path_;
   void* handle_ = nullptr;
@@ -90,6 +106,11 @@ class TGmModule {
 //   Toolbar PAZ:
 //     [NEW] Vložení jevu  (PAZ.JevyNewCmd)
 std::string FormatMenu(const std::vector<TGmCommand>& commands);
+// The two halves of FormatMenu. The tree has no heading; withIndexes ends each
+// command's line with its index ("   [3]"). `gap` goes before every toolbar's
+// heading.
+std::string FormatMenuTree(const std::vector<TGmCommand>& commands, bool withIndexes);
+std::string FormatToolbars(const std::vector<TGmCommand>& commands, std::string_view gap = "");
 // One line per command: index, name, flags, tool kind, menu path.
 std::string FormatCommandList(const std::vector<TGmCommand>& commands);
 
