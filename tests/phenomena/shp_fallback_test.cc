@@ -5,6 +5,7 @@
 // reference host offers the bulk interface, the minimal host does not.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,6 @@ bool HostOffersBulk() {
   return static_cast<bool>(points.As<PointsBulk>());
 }
 
-void RegisterReferenceHost() {
-  static const ComPtr<refhost::THostApp> app = MakeCom<refhost::THostApp>();
-  refhost::RegisterHostClasses(*app);
-}
-
 std::vector<TRecordCase> Cases() {
   // A long Z line: X needs rounding back down, Z tells every vertex apart.
   TRecordCase longLine{"long Z line", kShpPolylineZ, {{}}, {'L', {{"", {}}}}};
@@ -157,13 +153,16 @@ std::vector<TRecordCase> Cases() {
 }
 
 TEST(ShpFallback, BulkAndOneByOneGiveTheSameObjects) {
+  // The app takes its classes back when it goes, so it lives no longer than
+  // the test (the registry itself may be gone by the time statics end).
+  const ComPtr<refhost::THostApp> app = MakeCom<refhost::THostApp>();
   struct THost {
     const char* name;
-    void (*registerClasses)();
+    std::function<void()> registerClasses;
     bool bulk;
   };
   const THost hosts[] = {
-      {"reference host", &RegisterReferenceHost, true},
+      {"reference host", [&] { refhost::RegisterHostClasses(*app); }, true},
       {"minimal host", &mini::Register, false},
   };
   const std::vector<TRecordCase> cases = Cases();
