@@ -105,8 +105,8 @@ std::vector<TRecordCase> Cases() {
   // A long Z line: X needs rounding back down, Z tells every vertex apart.
   TRecordCase longLine{"long Z line", kShpPolylineZ, {{}}, {'L', {{"", {}}}}};
   for (int i = 0; i < 40; ++i) {
-    longLine.parts[0].push_back({1000 + 0.25 * i + 0.00003, -0.5 * i, 0.125 * i});
-    longLine.expected.elements[0].points.push_back({1000 + 0.25 * i, -0.5 * i, 0.125 * i});
+    longLine.parts[0].push_back({1000 + 0.25 * i + 0.00003, 2000 - 0.5 * i, 0.125 * i});
+    longLine.expected.elements[0].points.push_back({1000 + 0.25 * i, 2000 - 0.5 * i, 0.125 * i});
   }
   return {
       {"point", kShpPoint, {{{3400000.123456, 5200000.987654, 0}}},
@@ -178,16 +178,14 @@ TEST(ShpFallback, BulkAndOneByOneGiveTheSameObjects) {
     ASSERT_EQ(got.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
       SCOPED_TRACE(cases[i].name);
-      EXPECT_EQ(got[i], cases[i].expected)
-          << mini::ToString(got[i]) << "\nexpected " << mini::ToString(cases[i].expected);
+      EXPECT_EQ(mini::ToString(got[i]), mini::ToString(cases[i].expected));
     }
   }
-  // The property itself, object by object, whatever the table says.
+  // The property itself, object by object, whatever the table says. The
+  // texts hold every double to 17 digits, so equal texts are equal values.
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(results[0][i], results[1][i])
-        << "bulk: " << mini::ToString(results[0][i])
-        << "\none by one: " << mini::ToString(results[1][i]);
+    EXPECT_EQ(mini::ToString(results[0][i]), mini::ToString(results[1][i]));
   }
 }
 
