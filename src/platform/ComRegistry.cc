@@ -14,14 +14,16 @@ struct Entry {
   void* context;
 };
 
+// Both live until the process ends and are never destroyed: a host object
+// torn down by a static destructor may still remove its classes at exit.
 std::mutex& RegistryMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::vector<Entry>& Entries() {
-  static std::vector<Entry> entries;
-  return entries;
+  static auto* entries = new std::vector<Entry>;
+  return *entries;
 }
 
 // Bumped on every registration change. Readers creating thousands of objects
