@@ -27,22 +27,20 @@ echo "== demo workspace: tables of phenomena as dBase files"
 "$ZANDOR" demo-data --dbase "$DEMO/dbase"
 echo
 
-echo "== session $SCRIPTS/demo.zs in $DEMO/mapdb"
-cd "$DEMO/mapdb"
-status=0
-"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry --settings Zandor/nastaveni.txt run "$SCRIPTS/demo.zs" || status=$?
-echo
-if [ "$status" -ne 0 ]; then
-  echo "== the demo session stopped (exit status $status)"
-  exit "$status"
-fi
+# session WORKSPACE SCRIPT NAME: plays the script in the workspace; the demo
+# ends with the session's exit status when it stops.
+session() {
+  echo "== session $SCRIPTS/$2 in $DEMO/$1"
+  cd "$DEMO/$1"
+  local status=0
+  "$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry --settings Zandor/nastaveni.txt run "$SCRIPTS/$2" || status=$?
+  echo
+  if [ "$status" -ne 0 ]; then
+    echo "== the $3 session stopped (exit status $status)"
+    exit "$status"
+  fi
+}
 
-echo "== session $SCRIPTS/demo-dbase.zs in $DEMO/dbase"
-cd "$DEMO/dbase"
-"$ZANDOR" --module "$BUILD/PAZ.gm" --registry registry --settings Zandor/nastaveni.txt run "$SCRIPTS/demo-dbase.zs" || status=$?
-echo
-if [ "$status" -ne 0 ]; then
-  echo "== the dBase session stopped (exit status $status)"
-  exit "$status"
-fi
+session mapdb demo.zs demo
+session dbase demo-dbase.zs dBase
 echo "== done. The demo map drawn: $DEMO/mapdb/Brezina.svg"
