@@ -148,6 +148,9 @@ TEST_F(MapFileTest, RoundTripKeepsEverything) {
   back->SaveAs(Path("again.map"));
   EXPECT_EQ(Read("again.map"), Read("obec.map"));
   EXPECT_FALSE(fs::exists(Path("obec.map.tmp")));
+  // Nor any other temporary file the replacing wrote beside the map.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 
   int32_t id = 0;
   HostCheck(back->NewObjectID(0, &id), "IMap.NewObjectID");
