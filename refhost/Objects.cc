@@ -81,9 +81,12 @@ HResult THostElement::AddMany(int32_t count, const double* xyz) {
   if (count == 0) return kOk;
   if (!xyz) return kPointer;
   return Guarded([&] {
+    // Sized once and filled by index: no capacity test per vertex.
     const auto n = static_cast<size_t>(count);
-    points.reserve(points.size() + n);
-    for (size_t i = 0; i < n; ++i, xyz += 3) points.push_back({xyz[0], xyz[1], xyz[2]});
+    const size_t old = points.size();
+    points.resize(old + n);
+    TVertex* out = points.data() + old;
+    for (size_t i = 0; i < n; ++i, xyz += 3) out[i] = {xyz[0], xyz[1], xyz[2]};
     return kOk;
   });
 }

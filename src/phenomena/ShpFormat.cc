@@ -15,10 +15,24 @@ constexpr size_t kPointZOffset = 20;
 
 [[noreturn]] void TooShort() { throw EShpError("Záznam je kratší, než vyžaduje jeho typ"); }
 
+[[noreturn]] void NotFinite() { throw EShpError("Neplatná souřadnice v záznamu"); }
+
 double Coordinate(const uint8_t* p) {
   double v = LoadLEDouble(p);
-  if (!std::isfinite(v)) throw EShpError("Neplatná souřadnice v záznamu");
+  if (!std::isfinite(v)) NotFinite();
   return v;
+}
+
+// count values from p into out; the test for infinities and NaNs is made
+// once for the whole run, so the loop has no branch per value.
+void Coordinates(const uint8_t* p, size_t count, double* out) {
+  bool finite = true;
+  for (size_t i = 0; i < count; ++i, p += 8) {
+    const double v = LoadLEDouble(p);
+    finite &= std::isfinite(v);
+    out[i] = v;
+  }
+  if (!finite) NotFinite();
 }
 
 }  // namespace
@@ -113,12 +127,10 @@ void DecodeShape(const uint8_t* content, size_t size, TShpShape& out) {
     out.parts[k] = start;
   }
   out.xy.resize(2 * size_t{numPoints});
-  const uint8_t* p = content + partsEnd;
-  for (size_t i = 0; i < out.xy.size(); ++i, p += 8) out.xy[i] = Coordinate(p);
+  Coordinates(content + partsEnd, out.xy.size(), out.xy.data());
   if (z) {
     out.z.resize(numPoints);
-    p = content + pointsEnd + 16;  // after Zmin, Zmax
-    for (size_t i = 0; i < numPoints; ++i, p += 8) out.z[i] = Coordinate(p);
+    Coordinates(content + pointsEnd + 16, numPoints, out.z.data());  // after Zmin, Zmax
   }
 }
 

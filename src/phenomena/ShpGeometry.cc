@@ -11,6 +11,22 @@ namespace paz {
 
 namespace {
 
+// Every x, y pair of xy through toHost and rounded to four decimals, in
+// place; false when a converted value is not finite.
+template <class F>
+bool ToHostRounded(std::vector<double>& xy, F toHost) {
+  bool finite = true;
+  double* p = xy.data();
+  const size_t size = xy.size();
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const TXY h = toHost(p[i], p[i + 1]);
+    finite &= std::isfinite(h.x) & std::isfinite(h.y);
+    p[i] = Round4(h.x);
+    p[i + 1] = Round4(h.y);
+  }
+  return finite;
+}
+
 // Poly content before the part starts: type, box, NumParts, NumPoints.
 constexpr size_t kPolyFixedSize = 44;
 constexpr size_t kPointContentSize = 20;
@@ -372,13 +388,21 @@ TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
   ReadContent(rec);
   // Every point to host coordinates at four decimals, in place. Degrees far
   // outside the globe can project to infinity; the host gets no such point.
+  // The conversion is chosen once per record, not once per point.
   std::vector<double>& xy = shape_.xy;
-  bool finite = true;
-  for (size_t i = 0; i < xy.size(); i += 2) {
-    const TXY h = conv_.ToHost(xy[i], xy[i + 1]);
-    finite = finite && std::isfinite(h.x) && std::isfinite(h.y);
-    xy[i] = Round4(h.x);
-    xy[i + 1] = Round4(h.y);
+  const TCoordConv conv = conv_;
+  bool finite;
+  switch (conv.Kind()) {
+    case kCoordNegated:
+      finite = ToHostRounded(xy, [](double x, double y) { return TXY{-x, -y}; });
+      break;
+    case kCoordShifted:
+    case kCoordConic:
+      finite = ToHostRounded(xy, [&conv](double x, double y) { return conv.ToHost(x, y); });
+      break;
+    default:
+      finite = ToHostRounded(xy, [](double x, double y) { return TXY{x, y}; });
+      break;
   }
   if (!finite) throw EShpError("Neplatná souřadnice v záznamu");
   for (double& z : shape_.z) z = Round4(z);
