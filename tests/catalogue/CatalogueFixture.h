@@ -15,7 +15,7 @@
 #include "db/Catalog.h"
 #include "db/DataSet.h"
 #include "platform/Registry.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 #include "ui/Backend.h"
 #include "ui/Headless.h"
 

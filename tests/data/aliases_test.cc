@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {

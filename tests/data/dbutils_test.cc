@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/Errors.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {

@@ -16,7 +16,7 @@ namespace {
 
 // The name under which the rebuild reads the old table.
 std::string SqlTableNameFor(const std::string& cs, const TSqlTempDir& dir, const std::string& table) {
-  return cs.find("dBase") != std::string::npos ? SqlTableName("dBase;" + dir.Path(), table) : table;
+  return cs.find("dBase") != std::string::npos ? SqlTableName("dBase;" + dir.path(), table) : table;
 }
 
 TColumnDef Col(const char* name, TAdoType type, int size = 0, int precision = 0, int scale = 0) {
@@ -151,7 +151,7 @@ TEST(CatalogTest, IndexFlagsAreEnforced) {
 
 TEST(CatalogTest, DBaseDirectoryListsTablesAndMapsTypes) {
   TSqlTempDir dir;
-  TCatalog cat(DBaseConnection(dir.Path()));
+  TCatalog cat(DBaseConnection(dir.path()));
   TTableDef t{"Obce",
               {Col("ID", TAdoType::Integer), Col("NAZEV", TAdoType::VarWChar, 40), Col("POZN", TAdoType::LongVarWChar),
                Col("DATUM", TAdoType::Date), Col("PLATI", TAdoType::Boolean), Col("PLOCHA", TAdoType::Double),
@@ -188,17 +188,17 @@ TEST(CatalogTest, CreateRefusesAnExistingFileAndNonFileTargets) {
   cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
   TCatalog other;
   EXPECT_THROW(other.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path), EDatabaseError);
-  EXPECT_THROW(other.Create(DBaseConnection(dir.Path())), EDatabaseError);
+  EXPECT_THROW(other.Create(DBaseConnection(dir.path())), EDatabaseError);
   EXPECT_THROW(other.Tables(), EDatabaseError);  // not attached
 }
 
 TEST(CatalogTest, SqlTableNameAddressesDBaseTablesByFileTitle) {
   TSqlTempDir dir;
-  ExecuteSql(DBaseConnection(dir.Path()), "create table [Vodni_toky_L] (ID Integer)");
-  EXPECT_EQ(SqlTableName("dBase;" + dir.Path(), "vodni_toky_l"), "Vodni_toky_L");
-  EXPECT_EQ(SqlTableName("DBASE IV;" + dir.Path() + "/", "Vodni_toky_L"), "Vodni_toky_L");
+  ExecuteSql(DBaseConnection(dir.path()), "create table [Vodni_toky_L] (ID Integer)");
+  EXPECT_EQ(SqlTableName("dBase;" + dir.path(), "vodni_toky_l"), "Vodni_toky_L");
+  EXPECT_EQ(SqlTableName("DBASE IV;" + dir.path() + "/", "Vodni_toky_L"), "Vodni_toky_L");
   EXPECT_EQ(SqlTableName("Access;" + dir.File("x.mdb"), "Obce_L"), "Obce_L");
-  EXPECT_THROW(SqlTableName("dBase;" + dir.Path(), "Chybi"), EDatabaseError);
+  EXPECT_THROW(SqlTableName("dBase;" + dir.path(), "Chybi"), EDatabaseError);
 }
 
 TEST(CatalogTest, NoSidecarRemainsOnceClosed) {

@@ -113,13 +113,13 @@ TEST_P(TDataSetTest, FieldsReadAsNumbers) {
 
 TEST_P(TDataSetTest, SelectInReadsADBaseDirectoryAndRefusesOtherTypes) {
   TSqlTempDir other;
-  ExecuteSql(DBaseConnection(other.Path()), "create table [Jiny] (NAZEV char(10))");
-  ExecuteSql(DBaseConnection(other.Path()), "insert into [Jiny] (NAZEV) values (\"Kolín\")");
+  ExecuteSql(DBaseConnection(other.path()), "create table [Jiny] (NAZEV char(10))");
+  ExecuteSql(DBaseConnection(other.path()), "insert into [Jiny] (NAZEV) values (\"Kolín\")");
   TDataSet ds;
-  Open(ds, "select * from [Jiny] in \"" + other.Path() + "\" \"dBase IV;\"");
+  Open(ds, "select * from [Jiny] in \"" + other.path() + "\" \"dBase IV;\"");
   EXPECT_EQ(ds.Fields(0).AsString(), "Kolín");
   ds.Close();
-  EXPECT_THROW(Open(ds, "select * from [Jiny] in \"" + other.Path() + "\" \"Excel 8.0;\""), EDatabaseError);
+  EXPECT_THROW(Open(ds, "select * from [Jiny] in \"" + other.path() + "\" \"Excel 8.0;\""), EDatabaseError);
 }
 
 TEST_P(TDataSetTest, FieldLookupByNameIgnoresCaseAndReportsMissing) {

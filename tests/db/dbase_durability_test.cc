@@ -108,7 +108,7 @@ TEST(DbfDurability, FailedRestructureLeavesOldOrNewTable) {
   for (int budget = 0;; ++budget) {
     SCOPED_TRACE(testing::Message() << "budget " << budget);
     ASSERT_LT(budget, 1000);
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       std::filesystem::remove(e.path());
     WriteAll(path, dbf);
     WriteAll(dir / "t.dbt", dbt);
@@ -153,7 +153,7 @@ TEST(DbfDurability, FailedCreateLeavesNothing) {
     try {
       TDbfFile::Create(dir / "t.dbf", Fields(), options)->Close();
     } catch (const EDatabaseError&) {
-      EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
       continue;
     }
     EXPECT_EQ(TDbfFile::Open(dir / "t.dbf", TDbfAccess::ReadOnly)->Fields(), Fields());

@@ -583,7 +583,7 @@ TEST(DbfFile, RestructureKeepsRowsAndIsAllOrNothing) {
   EXPECT_EQ(ReadAll(path), before);
   EXPECT_EQ(ReadAll(dir / "jev.dbt"), beforeDbt);
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     files += e.is_regular_file();
   EXPECT_EQ(files, 4u);  // .dbf .dbt .cpg .pzx, no temporary leftovers
 
@@ -606,7 +606,7 @@ TEST(DbfFile, FilesAreFoundIgnoringCaseAndDroppedTogether) {
   EXPECT_TRUE(std::filesystem::exists(dir / "OBCE.DBT"));
   EXPECT_TRUE(std::filesystem::exists(dir / "OBCE.CPG"));
   EXPECT_TRUE(std::filesystem::exists(dir / "OBCE.PZX"));
-  EXPECT_EQ(TDbfFile::TablePath(dir.Path(), "obce"), dir / "OBCE.DBF");
+  EXPECT_EQ(TDbfFile::TablePath(dir.path(), "obce"), dir / "OBCE.DBF");
   EXPECT_TRUE(TDbfFile::Exists(dir / "obce.dbf"));
   {
     auto t = TDbfFile::Open(dir / "obce.dbf", TDbfAccess::ReadOnly);
@@ -615,7 +615,7 @@ TEST(DbfFile, FilesAreFoundIgnoringCaseAndDroppedTogether) {
     EXPECT_EQ(t->Indexes().size(), 1u);
   }
   TDbfFile::Drop(dir / "obce.dbf");
-  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_NO_THROW(TDbfFile::Drop(dir / "obce.dbf"));
   EXPECT_THROW(TDbfFile::Open(dir / "obce.dbf", TDbfAccess::ReadOnly), EDatabaseError);
 }

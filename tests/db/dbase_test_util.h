@@ -14,6 +14,7 @@
 #include "data/Endian.h"
 #include "data/Errors.h"
 #include "db/dbase/DbfIo.h"
+#include "TestDir.h"
 
 namespace paz::db::test {
 
@@ -86,23 +87,7 @@ class TFaultFileSystem : public TFileSystem {
   bool failed_ = false;
 };
 
-class TTempDir {
- public:
-  TTempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "pazdbf-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    path_ = templ;
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TTempDir = ::paz::test::TTestDir;
 
 // Little-endian header fields of file bytes held in a string; the caller
 // keeps `at` inside it.

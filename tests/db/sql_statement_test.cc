@@ -120,10 +120,10 @@ TEST_P(TStatementTest, IndexNamesBelongToTheirTable) {
 
 TEST_P(TStatementTest, SelectIntoFromADBaseDirectoryCopiesStructureAndRows) {
   TSqlTempDir templates;
-  std::string dbf = DBaseConnection(templates.Path());
+  std::string dbf = DBaseConnection(templates.path());
   ExecuteSql(dbf, "create table [VodaP] (ID Integer, NAZEV char(30), DATUM date, PLOCHA double)");
   ExecuteSql(dbf, "insert into [VodaP] values (7, \"Rybník Šváb\", \"2024-03-01\", 12.5)");
-  ExecuteSql(cs_, "select * into [A001_VodaP] from [VodaP] in \"" + templates.Path() + "\" \"DBase IV;\"");
+  ExecuteSql(cs_, "select * into [A001_VodaP] from [VodaP] in \"" + templates.path() + "\" \"DBase IV;\"");
   EXPECT_EQ(Rows(cs_, "select * from [A001_VodaP]"), "7|Rybník Šváb|1.3.2024|12.5");
   TCatalog cat(cs_);
   auto cols = cat.Columns("A001_VodaP");

@@ -12,31 +12,20 @@
 
 #include "db/Catalog.h"
 #include "db/DataSet.h"
+#include "TestDir.h"
 
 namespace paz::db::test {
 
-class TSqlTempDir {
+// A temporary directory with the views the statement tests need.
+class TSqlTempDir : public ::paz::test::TTestDir {
  public:
-  TSqlTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "paz_sql_XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~TSqlTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string File(const std::string& name) const { return path() + "/" + name; }
   std::vector<std::string> Entries() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path())) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
-
- private:
-  std::string path_;
 };
 
 enum class TEngineUnderTest { Sqlite, DBase };
@@ -64,7 +53,7 @@ inline std::string CreateMapDatabase(TCatalog& cat, const std::string& path) {
 // A fresh database of the engine in dir: a new map database file, or the
 // directory itself for dBase.
 inline std::string NewDatabase(TEngineUnderTest e, const TSqlTempDir& dir) {
-  if (e == TEngineUnderTest::DBase) return DBaseConnection(dir.Path());
+  if (e == TEngineUnderTest::DBase) return DBaseConnection(dir.path());
   TCatalog cat;
   return CreateMapDatabase(cat, dir.File("mapa.mdb"));
 }

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {

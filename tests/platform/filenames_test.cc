@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {

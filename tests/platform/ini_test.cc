@@ -6,7 +6,7 @@
 
 #include "data/Errors.h"
 #include "platform/FileNames.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/RegStore.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {

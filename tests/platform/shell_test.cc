@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {

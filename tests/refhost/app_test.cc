@@ -10,6 +10,7 @@
 #include "data/Errors.h"
 #include "host/Creators.h"
 #include "platform/ComRegistry.h"
+#include "TestDir.h"
 
 namespace paz::refhost {
 namespace {
@@ -18,14 +19,6 @@ namespace fs = std::filesystem;
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("refhost_app_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::string Read(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
@@ -34,7 +27,8 @@ class AppTest : public ::testing::Test {
     return s.str();
   }
 
-  fs::path dir_;
+  paz::test::TTestDir tmp_;
+  fs::path dir_{tmp_.path()};
 };
 
 std::string ReadSetting(IHostSettings* s, const char* name, const char* def) {

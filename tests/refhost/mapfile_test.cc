@@ -6,6 +6,7 @@
 
 #include "data/Errors.h"
 #include "refhost/Map.h"
+#include "TestDir.h"
 
 namespace paz::refhost {
 namespace {
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 
 class MapFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("refhost_mapfile_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void Write(const std::string& name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
@@ -34,7 +26,8 @@ class MapFileTest : public ::testing::Test {
     return s.str();
   }
 
-  fs::path dir_;
+  paz::test::TTestDir tmp_;
+  fs::path dir_{tmp_.path()};
 };
 
 // Every kind of content a map keeps, with awkward values.

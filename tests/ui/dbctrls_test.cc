@@ -7,7 +7,7 @@
 #include "data/Aliases.h"
 #include "data/DbUtils.h"
 #include "db/Catalog.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 #include "ui/Forms.h"
 #include "ui/Headless.h"
 #include "ui/UserActions.h"

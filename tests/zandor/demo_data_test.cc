@@ -11,7 +11,7 @@
 #include "data/Errors.h"
 #include "db/DataSet.h"
 #include "db/dbase/DbfFile.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 #include "refhost/Map.h"
 #include "refhost/zandor/DemoData.h"
 

@@ -8,7 +8,7 @@
 #include "data/Codepage.h"
 #include "host/Creators.h"
 #include "platform/ComRegistry.h"
-#include "platform/TestDir.h"
+#include "TestDir.h"
 #include "refhost/zandor/Session.h"
 
 namespace paz::zandor {

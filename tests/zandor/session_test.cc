@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/TestDir.h"
+#include "TestDir.h"
 #include "refhost/Map.h"
 
 namespace paz::zandor {

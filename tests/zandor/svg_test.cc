@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "platform/TestDir.h"
+#include "TestDir.h"
 
 namespace paz::zandor {
 namespace {
