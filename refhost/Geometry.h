@@ -10,6 +10,8 @@ struct TVertex {
   double x = 0;
   double y = 0;
   double z = 0;
+
+  friend bool operator==(const TVertex&, const TVertex&) = default;
 };
 
 // An axis-aligned box that starts empty and grows with every point added.

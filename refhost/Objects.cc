@@ -142,10 +142,10 @@ THostObject* THostObject::From(Obj* object) {
   return object ? dynamic_cast<THostObject*>(object) : nullptr;
 }
 
-THostElement& THostObject::AddElement(std::string kind, std::vector<TVertex> points) {
+THostElement& THostObject::AddElement(std::string kind, std::span<const TVertex> points) {
   auto e = MakeCom<THostElement>();
   e->kind = std::move(kind);
-  e->points = std::move(points);
+  e->points.assign(points.begin(), points.end());
   THostElement& added = *e;
   elements_.push_back(std::move(e));
   return added;
@@ -218,7 +218,7 @@ HResult THostObject::QueryInterface(const Guid& iid, void** out) {
     *out = nullptr;
     return kNoInterface;
   }
-  return TComObject::QueryInterface(iid, out);
+  return Base::QueryInterface(iid, out);
 }
 
 HResult THostObject::GetKind(Bstr* out) { return ReturnText(std::string(1, kind_), out); }

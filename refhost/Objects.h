@@ -10,17 +10,21 @@
 #include "host/HostIntf.h"
 #include "refhost/Geometry.h"
 #include "refhost/Pool.h"
+#include "refhost/SmallVector.h"
 
 namespace paz::refhost {
 
 class THostLayer;
 
+// A vertex list: one vertex in place (a point's), more in pooled blocks.
+using TVertexList = TSmallVector<TVertex, 1, TPooledStorage>;
+
 // One element: its kind text and its vertices. Element and Points (with its
 // bulk form) are faces of the same object.
-class THostElement : public TComObject<Element, PointsBulk> {
+class THostElement : public TApartmentComObject<Element, PointsBulk> {
  public:
   std::string kind;
-  std::vector<TVertex> points;
+  TVertexList points;
 
   static void* operator new(size_t size) {
     return size == sizeof(THostElement) ? Pool::Take() : ::operator new(size);
@@ -50,15 +54,17 @@ class THostElement : public TComObject<Element, PointsBulk> {
   HResult PAZ_STDCALL AddMany(int32_t count, const double* xyz) override;
 
  private:
-  using Pool = TBlockPool<80>;
+  using Pool = TBlockPool<96>;
   TVertex* At(int32_t index);
 };
-static_assert(sizeof(THostElement) <= 80, "THostElement outgrew its pool's blocks");
+static_assert(sizeof(THostElement) <= 96, "THostElement outgrew its pool's blocks");
 
 // A map object. It answers IPointObj, ILineObj, IPolygonObj or IGroupObj only
 // when its kind matches. It belongs to at most one layer (a plain back
 // reference the layer keeps up to date).
-class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj> {
+class THostObject : public TApartmentComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj> {
+  using Base = TApartmentComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj>;
+
  public:
   explicit THostObject(char kind) : kind_(kind), elementsFace_(*this) {}
 
@@ -88,8 +94,10 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   void set_layer(THostLayer* layer) { layer_ = layer; }
   int32_t update_count() const { return updates_; }
 
-  std::vector<ComPtr<THostElement>>& elements() { return elements_; }
-  const std::vector<ComPtr<THostElement>>& elements() const { return elements_; }
+  // The first element is kept in place: most objects have only that one.
+  using TElementList = TSmallVector<ComPtr<THostElement>, 1>;
+  TElementList& elements() { return elements_; }
+  const TElementList& elements() const { return elements_; }
   std::vector<ComPtr<THostObject>>& members() { return members_; }
   const std::vector<ComPtr<THostObject>>& members() const { return members_; }
 
@@ -97,7 +105,10 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   bool HasMember(const THostObject* object) const;
 
   // Appends a new element of that kind with the vertices.
-  THostElement& AddElement(std::string kind, std::vector<TVertex> points);
+  THostElement& AddElement(std::string kind, std::span<const TVertex> points);
+  THostElement& AddElement(std::string kind, std::initializer_list<TVertex> points) {
+    return AddElement(std::move(kind), std::span<const TVertex>(points.begin(), points.size()));
+  }
 
   // Measures (see Obj): extent of all vertices (invalid when there are none),
   // length of all elements, area of outer boundaries minus holes.
@@ -158,7 +169,7 @@ class THostObject : public TComObject<IPointObj, ILineObj, IPolygonObj, IGroupOb
   int32_t status_ = 0;
   THostLayer* layer_ = nullptr;
   int32_t updates_ = 0;
-  std::vector<ComPtr<THostElement>> elements_;
+  TElementList elements_;
   std::vector<ComPtr<THostObject>> members_;
   TElementsFace elementsFace_;
 };

@@ -26,6 +26,9 @@ class TBlockPool {
     if (s.free) {
       TFree* block = s.free;
       s.free = block->next;
+      // The next block's link is read by the next Take: fetched now, it is
+      // not waited for then (freed blocks have long left the cache).
+      __builtin_prefetch(s.free, 1);
       return block;
     }
     if (s.next == s.end) Refill(s);

@@ -100,6 +100,11 @@ void Register(const std::string& key, Run run, After after) {
   benchmark::RegisterBenchmark(
       key.c_str(),
       [key, run, after](benchmark::State& state) {
+        // One untimed round first: every peer is measured in its steady
+        // state, with files in the page cache and the memory of earlier
+        // rounds already mapped, whichever benchmark happens to run first.
+        run();
+        after();
         TTimes total;
         int64_t n = 0;
         for (auto _ : state) {

@@ -78,7 +78,7 @@ class TPainter {
   double X(double x) const { return margin_ + (flipped_ ? box_.x2 - x : x - box_.x1) * scale_; }
   double Y(double y) const { return margin_ + (flipped_ ? y - box_.y1 : box_.y2 - y) * scale_; }
 
-  std::string Points(const std::vector<TVertex>& points) const {
+  std::string Points(std::span<const TVertex> points) const {
     std::string out;
     for (const TVertex& v : points)
       out += Format("%s%.1f,%.1f", out.empty() ? "" : " ", X(v.x), Y(v.y));

@@ -35,11 +35,21 @@ bool ImplementsIid(const Guid& iid) {
 
 }  // namespace detail
 
+// How an object counts its references. Objects that any thread may hold count
+// atomically. Objects of one apartment, used only from the thread that owns
+// them (the host's map objects live on its UI thread, as under an
+// apartment-threaded component model), count with a plain integer: a call from
+// another thread has to be handed over to that thread first, or, when the
+// threads take turns (one ends before the other starts), ordered by the
+// hand-over itself.
+using TFreeThreadedCount = std::atomic<uint32_t>;
+using TApartmentCount = uint32_t;
+
 // Reference-counted implementation of Interfaces...; the first one is the
 // object's identity (its IUnknown). Objects start with one reference; create
 // them with MakeCom and hand them out through ComPtr.
-template <class... Interfaces>
-class TComObject : public Interfaces... {
+template <class Count, class... Interfaces>
+class TComObjectOf : public Interfaces... {
   using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
 
  public:
@@ -67,16 +77,21 @@ class TComObject : public Interfaces... {
   // The object's identity, for SameObject and sets of objects.
   IUnknown* Identity() { return static_cast<IUnknown*>(static_cast<First*>(this)); }
 
-  TComObject() = default;
-  TComObject(const TComObject&) = delete;
-  TComObject& operator=(const TComObject&) = delete;
+  TComObjectOf() = default;
+  TComObjectOf(const TComObjectOf&) = delete;
+  TComObjectOf& operator=(const TComObjectOf&) = delete;
 
  protected:
-  virtual ~TComObject() = default;
+  virtual ~TComObjectOf() = default;
 
  private:
-  std::atomic<uint32_t> refs_{0};
+  Count refs_{0};
 };
+
+template <class... Interfaces>
+using TComObject = TComObjectOf<TFreeThreadedCount, Interfaces...>;
+template <class... Interfaces>
+using TApartmentComObject = TComObjectOf<TApartmentCount, Interfaces...>;
 
 // Creates an implementation object held by one ComPtr reference.
 template <class T, class... Args>
