@@ -122,7 +122,7 @@ HResult THostObject::TElementsFace::Item(int32_t index, Element** out) {
 HResult THostObject::TElementsFace::Add(Element** out) {
   return Guarded([&]() -> HResult {
     if (owner_.kind() == 'G') return kFail;  // a group has members, not elements
-    THostElement& e = owner_.AddElement("", {});
+    THostElement& e = owner_.AddElement();
     return out ? ReturnObject<Element>(&e, out) : kOk;
   });
 }
@@ -142,13 +142,15 @@ THostObject* THostObject::From(Obj* object) {
   return object ? dynamic_cast<THostObject*>(object) : nullptr;
 }
 
+THostElement& THostObject::AddElement() {
+  return *elements_.emplace_back(MakeCom<THostElement>());
+}
+
 THostElement& THostObject::AddElement(std::string kind, std::span<const TVertex> points) {
   auto e = MakeCom<THostElement>();
   e->kind = std::move(kind);
   e->points.assign(points.begin(), points.end());
-  THostElement& added = *e;
-  elements_.push_back(std::move(e));
-  return added;
+  return *elements_.emplace_back(std::move(e));
 }
 
 TBox THostObject::Extent() const {

@@ -21,7 +21,7 @@ using TVertexList = TSmallVector<TVertex, 1, TPooledStorage>;
 
 // One element: its kind text and its vertices. Element and Points (with its
 // bulk form) are faces of the same object.
-class THostElement : public TApartmentComObject<Element, PointsBulk> {
+class THostElement final : public TApartmentComObject<Element, PointsBulk> {
  public:
   std::string kind;
   TVertexList points;
@@ -62,7 +62,7 @@ static_assert(sizeof(THostElement) <= 96, "THostElement outgrew its pool's block
 // A map object. It answers IPointObj, ILineObj, IPolygonObj or IGroupObj only
 // when its kind matches. It belongs to at most one layer (a plain back
 // reference the layer keeps up to date).
-class THostObject : public TApartmentComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj> {
+class THostObject final : public TApartmentComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj> {
   using Base = TApartmentComObject<IPointObj, ILineObj, IPolygonObj, IGroupObj>;
 
  public:
@@ -104,6 +104,8 @@ class THostObject : public TApartmentComObject<IPointObj, ILineObj, IPolygonObj,
   // Whether object is a member of this group, directly or through subgroups.
   bool HasMember(const THostObject* object) const;
 
+  // Appends a new element without kind or vertices.
+  THostElement& AddElement();
   // Appends a new element of that kind with the vertices.
   THostElement& AddElement(std::string kind, std::span<const TVertex> points);
   THostElement& AddElement(std::string kind, std::initializer_list<TVertex> points) {

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 constexpr int kPoints = 1000000;
 constexpr int kLines = 200000;
 constexpr int kLineVertices = 10;
+constexpr int kRuns = 5;  // timed runs of each benchmark, after one untimed
 
 struct TWorkload {
   const char* name;
@@ -75,9 +76,11 @@ TWorkload& LineWork() {
   return w;
 }
 
-// Mean seconds per run of each benchmark, for the ratios: the thread's CPU
-// time (user and system) and the wall time. The machine is shared, so CPU
-// time is the steadier measure; both are printed.
+// Seconds of the fastest run of each benchmark, for the ratios: the thread's
+// CPU time (user and system) and the wall time. The machine is shared and
+// its neighbours only ever add time, so the best of several runs is the
+// steadier measure of the code itself; CPU time steadier than wall time.
+// Both are printed.
 struct TTimes {
   double cpu = 0;
   double wall = 0;
@@ -105,8 +108,7 @@ void Register(const std::string& key, Run run, After after) {
         // rounds already mapped, whichever benchmark happens to run first.
         run();
         after();
-        TTimes total;
-        int64_t n = 0;
+        TTimes best{1e300, 1e300};
         for (auto _ : state) {
           const double c0 = ThreadCpuSeconds();
           const auto t0 = std::chrono::steady_clock::now();
@@ -116,15 +118,14 @@ void Register(const std::string& key, Run run, After after) {
           const double cpu = ThreadCpuSeconds() - c0;
           after();
           state.SetIterationTime(wall);
-          total.cpu += cpu;
-          total.wall += wall;
-          ++n;
+          best.cpu = std::min(best.cpu, cpu);
+          best.wall = std::min(best.wall, wall);
         }
-        Times()[key] = {total.cpu / static_cast<double>(n), total.wall / static_cast<double>(n)};
+        Times()[key] = best;
       })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
-      ->Iterations(3);
+      ->Iterations(kRuns);
 }
 
 std::string Base(const TWorkload& w, const char* who) {
@@ -403,7 +404,9 @@ void RegisterAll() {
 
 void PrintRatios() {
   std::printf("\nThe module's time as a ratio to its peers' in this run (lower is better).\n");
-  std::printf("CPU = the benchmark thread's CPU time, wall = elapsed time.\n");
+  std::printf("CPU = the benchmark thread's CPU time, wall = elapsed time; each the fastest of %d "
+              "runs.\n",
+              kRuns);
   std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall", "plain CPU",
               "plain wall", "codec share CPU");
   bool ok = true;

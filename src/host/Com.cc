@@ -58,8 +58,7 @@ bool SameObject(IUnknown* a, IUnknown* b) {
   return ua && ua.get() == ub.get();
 }
 
-void HostCheck(HResult hr, const char* operation) {
-  if (Succeeded(hr)) return;
+void HostFailed(HResult hr, const char* operation) {
   throw EHostError(Format("Volání hostitele %s selhalo (chyba 0x%08X)", operation,
                           static_cast<unsigned>(hr)));
 }

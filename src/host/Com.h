@@ -183,8 +183,15 @@ class ComPtr {
 // Compares two interface references by object identity (their IUnknown).
 bool SameObject(IUnknown* a, IUnknown* b);
 
+// Raises EHostError naming the failed operation.
+[[noreturn]] void HostFailed(HResult hr, const char* operation);
+
 // Raises EHostError naming the failed operation when hr is a failure status.
-// Every host call of the module goes through this one check.
-void HostCheck(HResult hr, const char* operation);
+// Every host call of the module goes through this one check; a success costs
+// a comparison.
+inline void HostCheck(HResult hr, const char* operation) {
+  if (!Succeeded(hr)) [[unlikely]]
+    HostFailed(hr, operation);
+}
 
 }  // namespace paz

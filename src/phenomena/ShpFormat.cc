@@ -13,9 +13,9 @@ constexpr size_t kPolyPartsOffset = 44;
 constexpr size_t kPointXOffset = 4;
 constexpr size_t kPointZOffset = 20;
 
-[[noreturn]] void TooShort() { throw EShpError("Záznam je kratší, než vyžaduje jeho typ"); }
+[[noreturn]] void TooShort() { ThrowShpTooShort(); }
 
-[[noreturn]] void NotFinite() { throw EShpError("Neplatná souřadnice v záznamu"); }
+[[noreturn]] void NotFinite() { ThrowShpBadCoordinate(); }
 
 double Coordinate(const uint8_t* p) {
   double v = LoadLEDouble(p);
@@ -36,6 +36,10 @@ void Coordinates(const uint8_t* p, size_t count, double* out) {
 }
 
 }  // namespace
+
+void ThrowShpTooShort() { throw EShpError("Záznam je kratší, než vyžaduje jeho typ"); }
+
+void ThrowShpBadCoordinate() { throw EShpError("Neplatná souřadnice v záznamu"); }
 
 void EncodeFileHeader(const TShpFileHeader& h, uint8_t out[kShpHeaderSize]) {
   std::memset(out, 0, kShpHeaderSize);

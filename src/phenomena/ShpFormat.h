@@ -100,6 +100,11 @@ struct TShpShape {
   size_t PartEnd(size_t k) const { return k + 1 < parts.size() ? parts[k + 1] : PointCount(); }
 };
 
+// The errors of a record whose content is shorter than its type requires, and
+// of a coordinate that is not a finite number.
+[[noreturn]] void ThrowShpTooShort();
+[[noreturn]] void ThrowShpBadCoordinate();
+
 // Decodes a record's content (from its shape type on; size = content length
 // in bytes) into out, reusing its storage. Raises EShpError when the content
 // is too short for what it claims, counts or part starts are impossible, or a

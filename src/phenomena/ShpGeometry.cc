@@ -375,6 +375,37 @@ void TShpReader::ReadContent(const TShpRecord& rec) {
   DecodeShape(content_.data(), size, shape_);
 }
 
+// A point is read straight from the stream: a file of a million points is
+// decoded without a trip through the content buffer or the loops for parts.
+// The checks and results are those of DecodeShape and of the conversion
+// below for longer shapes.
+void TShpReader::ReadPoint(const TShpRecord& rec) {
+  const bool hasZ = HasZ(rec.type);
+  const size_t size = 2 * size_t{rec.contentWords};  // from the shape type on
+  const size_t used = hasZ ? 28 : 20;                // type, X, Y and Z
+  if (size < used) ThrowShpTooShort();
+  uint8_t body[24];
+  const auto at = static_cast<int64_t>(rec.contentOffset + 4);
+  if (shp_.Position() != at) shp_.Seek(at, TSeekOrigin::Begin);
+  shp_.ReadBuffer(body, used - 4);
+  // M, or anything else past what is used, is passed over.
+  if (size > used) shp_.Seek(static_cast<int64_t>(rec.contentOffset + size), TSeekOrigin::Begin);
+
+  const double x = LoadLEDouble(body), y = LoadLEDouble(body + 8);
+  const double z = hasZ ? LoadLEDouble(body + 16) : 0.0;
+  const TXY h = conv_.ToHost(x, y);
+  if (!(std::isfinite(x) & std::isfinite(y) & std::isfinite(z) & std::isfinite(h.x) &
+        std::isfinite(h.y)))
+    ThrowShpBadCoordinate();
+  shape_.type = rec.type;
+  shape_.parts.clear();
+  shape_.xy.resize(2);
+  shape_.xy[0] = Round4(h.x);
+  shape_.xy[1] = Round4(h.y);
+  shape_.z.resize(hasZ ? 1 : 0);
+  if (hasZ) shape_.z[0] = Round4(z);
+}
+
 TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
   const TShpGeomKind kind = GeomKindOf(rec.type);
   if (kind == TShpGeomKind::None || kind == TShpGeomKind::Skipped) {
@@ -383,6 +414,10 @@ TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
     shape_.z.clear();
     shape_.parts.clear();
     Skip(rec);
+    return kind;
+  }
+  if (kind == TShpGeomKind::Point) {
+    ReadPoint(rec);
     return kind;
   }
   ReadContent(rec);

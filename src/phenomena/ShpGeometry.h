@@ -110,6 +110,7 @@ class TShpReader {
 
  private:
   void ReadContent(const TShpRecord& rec);
+  void ReadPoint(const TShpRecord& rec);
 
   TBufStream& shp_;
   TBufStream* shx_;

@@ -35,6 +35,7 @@ std::atomic<uint64_t> g_generation{1};
 struct TSnapshot {
   uint64_t generation = 0;
   std::vector<Entry> entries;
+  size_t last = 0;  // where the previous lookup found its class
 };
 
 }  // namespace
@@ -53,17 +54,26 @@ extern "C" __attribute__((visibility("default"))) paz::HResult PazCoCreateInstan
     const paz::Guid* clsid, const paz::Guid* iid, void** out) {
   if (!clsid || !iid || !out) return paz::kPointer;
   *out = nullptr;
-  thread_local TSnapshot snapshot;
+  // The library is loaded with the program that hosts the modules, never
+  // later, so its thread storage can be reached without a lookup call.
+  __attribute__((tls_model("initial-exec"))) thread_local TSnapshot snapshot;
   if (snapshot.generation != g_generation.load(std::memory_order_acquire)) {
     std::lock_guard lock(RegistryMutex());
     // Read under the lock: a change made after this copy bumps it again.
     snapshot.generation = g_generation.load(std::memory_order_relaxed);
     snapshot.entries = Entries();
+    snapshot.last = 0;
   }
-  const auto found = std::find_if(snapshot.entries.begin(), snapshot.entries.end(),
-                                  [&](const Entry& e) { return e.clsid == *clsid; });
-  if (found == snapshot.entries.end()) return paz::kClassNotRegistered;
+  const std::vector<Entry>& entries = snapshot.entries;
+  // Objects are made in runs of one class: the previous class is tried first.
+  size_t at = snapshot.last;
+  if (at >= entries.size() || !(entries[at].clsid == *clsid)) {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const Entry& e) { return e.clsid == *clsid; });
+    if (found == entries.end()) return paz::kClassNotRegistered;
+    at = snapshot.last = static_cast<size_t>(found - entries.begin());
+  }
   // Copied out: the factory may register or remove classes itself.
-  const Entry entry = *found;
+  const Entry entry = entries[at];
   return entry.factory(entry.context, iid, out);
 }

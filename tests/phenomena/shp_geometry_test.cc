@@ -311,15 +311,51 @@ TEST_F(ShpGeometry, ReadsZAndMTypes) {
   shp.BE(3).BE(22 + 2 + 8 * 2 + 8 + 4 * 2).LE(kShpPolylineM).Zeros(32).LE(1).LE(2).LE(0);
   shp.D(7).D(8).D(9).D(10).D(0).D(0).D(-1e39).D(-1e39);
   shp.BE(4).BE(14).LE(kShpPointM).D(5).D(6).D(99);
+  // Point Z with its M, then a plain point: read without an index, the next
+  // record is found only when everything after Z was passed over.
+  shp.BE(5).BE(18).LE(kShpPointZ).D(7).D(8).D(9).D(1234);
+  shp.BE(6).BE(10).LE(kShpPoint).D(-1).D(-2);
   std::string bytes = shp.str();
   StoreBE32(reinterpret_cast<uint8_t*>(bytes.data()) + 24, static_cast<uint32_t>(bytes.size() / 2));
   TReadResult r = ReadAll({bytes, ""}, 0, false);
-  ASSERT_EQ(r.objects.size(), 4u);
+  ASSERT_EQ(r.objects.size(), 6u);
+  EXPECT_EQ(mini::ToString(*r.objects[4]), mini::ToString({'B', {{"", {{7, 8, 9}}}}}));
+  EXPECT_EQ(mini::ToString(*r.objects[5]), mini::ToString({'B', {{"", {{-1, -2, 0}}}}}));
   EXPECT_EQ(mini::ToString(*r.objects[0]), mini::ToString({'B', {{"", {{1.5, 2.5, 12.3457}}}}}));
   EXPECT_EQ(mini::ToString(*r.objects[1]),
             mini::ToString({'A', {{"P", {{0, 0, 4}, {4, 4, 3}, {4, 0, 2.2223}, {0, 0, 1.1111}}}}}));
   EXPECT_EQ(mini::ToString(*r.objects[2]), mini::ToString({'L', {{"", Ring({{7, 8}, {9, 10}})}}}));
   EXPECT_EQ(mini::ToString(*r.objects[3]), mini::ToString({'B', {{"", Ring({{5, 6}})}}}));
+}
+
+// Point records are read by a path of their own; it refuses what the
+// general decoding refuses.
+TEST_F(ShpGeometry, MalformedPointRecordsRaiseErrors) {
+  const double nan = std::nan("");
+  struct TCase {
+    const char* name;
+    int32_t type;
+    uint32_t words;
+    std::vector<double> values;
+  };
+  const TCase cases[] = {
+      {"NaN X", kShpPoint, 10, {nan, 1}},
+      {"infinite Y", kShpPoint, 10, {1, -INFINITY}},
+      {"NaN Z", kShpPointZ, 14, {1, 2, nan}},
+      {"point shorter than X and Y", kShpPoint, 8, {1, 2}},
+      {"point M shorter than X and Y", kShpPointM, 6, {1, 2}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes shp;
+    shp.Header(0, c.type, 0, 0, 0, 0);
+    shp.BE(1).BE(c.words).LE(static_cast<uint32_t>(c.type));
+    for (double v : c.values) shp.D(v);
+    std::string bytes = shp.str();
+    StoreBE32(reinterpret_cast<uint8_t*>(bytes.data()) + 24,
+              static_cast<uint32_t>(bytes.size() / 2));
+    EXPECT_THROW(ReadAll({bytes, ""}, 0, false), EShpError);
+  }
 }
 
 // A small valid file: one polyline record (two parts, three points), the
