@@ -66,31 +66,6 @@ TShpFileHeader DecodeFileHeader(const uint8_t in[kShpHeaderSize]) {
   return h;
 }
 
-TShpGeomKind GeomKindOf(int32_t shapeType) {
-  switch (shapeType) {
-    case kShpNull:
-      return TShpGeomKind::None;
-    case kShpPoint:
-    case kShpPointZ:
-    case kShpPointM:
-      return TShpGeomKind::Point;
-    case kShpPolyline:
-    case kShpPolylineZ:
-    case kShpPolylineM:
-      return TShpGeomKind::Line;
-    case kShpPolygon:
-    case kShpPolygonZ:
-    case kShpPolygonM:
-      return TShpGeomKind::Polygon;
-    default:
-      return TShpGeomKind::Skipped;
-  }
-}
-
-bool HasZ(int32_t shapeType) {
-  return shapeType == kShpPointZ || shapeType == kShpPolylineZ || shapeType == kShpPolygonZ;
-}
-
 void DecodeShape(const uint8_t* content, size_t size, TShpShape& out) {
   out.xy.clear();
   out.z.clear();

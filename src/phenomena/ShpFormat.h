@@ -86,8 +86,32 @@ TShpFileHeader DecodeFileHeader(const uint8_t in[kShpHeaderSize]);
 
 // What the module makes of a shape type when reading.
 enum class TShpGeomKind { None, Point, Line, Polygon, Skipped };
-TShpGeomKind GeomKindOf(int32_t shapeType);
-bool HasZ(int32_t shapeType);
+
+// How a record of shapeType is read (called for every record).
+constexpr TShpGeomKind GeomKindOf(int32_t shapeType) {
+  switch (shapeType) {
+    case kShpNull:
+      return TShpGeomKind::None;
+    case kShpPoint:
+    case kShpPointZ:
+    case kShpPointM:
+      return TShpGeomKind::Point;
+    case kShpPolyline:
+    case kShpPolylineZ:
+    case kShpPolylineM:
+      return TShpGeomKind::Line;
+    case kShpPolygon:
+    case kShpPolygonZ:
+    case kShpPolygonM:
+      return TShpGeomKind::Polygon;
+    default:
+      return TShpGeomKind::Skipped;
+  }
+}
+
+constexpr bool HasZ(int32_t shapeType) {
+  return shapeType == kShpPointZ || shapeType == kShpPolylineZ || shapeType == kShpPolygonZ;
+}
 
 // The geometry of one record as stored in the file.
 struct TShpShape {

@@ -397,12 +397,13 @@ void TShpReader::ReadPoint(const TShpRecord& rec) {
   if (!(std::isfinite(x) & std::isfinite(y) & std::isfinite(z) & std::isfinite(h.x) &
         std::isfinite(h.y)))
     ThrowShpBadCoordinate();
+  // Sized only when the previous record was not a point of the same kind.
   shape_.type = rec.type;
   shape_.parts.clear();
-  shape_.xy.resize(2);
+  if (shape_.xy.size() != 2) shape_.xy.resize(2);
   shape_.xy[0] = Round4(h.x);
   shape_.xy[1] = Round4(h.y);
-  shape_.z.resize(hasZ ? 1 : 0);
+  if (shape_.z.size() != (hasZ ? 1u : 0u)) shape_.z.resize(hasZ ? 1 : 0);
   if (hasZ) shape_.z[0] = Round4(z);
 }
 
