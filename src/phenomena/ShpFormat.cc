@@ -10,18 +10,10 @@ namespace {
 constexpr size_t kPolyNumPartsOffset = 36;
 constexpr size_t kPolyNumPointsOffset = 40;
 constexpr size_t kPolyPartsOffset = 44;
-constexpr size_t kPointXOffset = 4;
-constexpr size_t kPointZOffset = 20;
 
 [[noreturn]] void TooShort() { ThrowShpTooShort(); }
 
 [[noreturn]] void NotFinite() { ThrowShpBadCoordinate(); }
-
-double Coordinate(const uint8_t* p) {
-  double v = LoadLEDouble(p);
-  if (!std::isfinite(v)) NotFinite();
-  return v;
-}
 
 // count values from p into out; the test for infinities and NaNs is made
 // once for the whole run, so the loop has no branch per value.
@@ -76,11 +68,10 @@ void DecodeShape(const uint8_t* content, size_t size, TShpShape& out) {
   const bool z = HasZ(out.type);
 
   if (kind == TShpGeomKind::Point) {
-    // M, when present, is not needed; Z is.
-    if (size < kPointZOffset + (z ? 8 : 0)) TooShort();
-    out.xy.push_back(Coordinate(content + kPointXOffset));
-    out.xy.push_back(Coordinate(content + kPointXOffset + 8));
-    if (z) out.z.push_back(Coordinate(content + kPointZOffset));
+    const TShpPoint p = DecodePoint(content, size);
+    out.xy.push_back(p.x);
+    out.xy.push_back(p.y);
+    if (z) out.z.push_back(p.z);
     return;
   }
   if (kind != TShpGeomKind::Line && kind != TShpGeomKind::Polygon) return;

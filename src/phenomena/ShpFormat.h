@@ -27,6 +27,7 @@
 //  23, 25 (M)     ... then Mmin, Mmax, M[NumPoints]
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -128,6 +129,27 @@ struct TShpShape {
 // of a coordinate that is not a finite number.
 [[noreturn]] void ThrowShpTooShort();
 [[noreturn]] void ThrowShpBadCoordinate();
+
+// Bytes of a point's content that are read, from its shape type on: the type,
+// X, Y and, for a point Z, Z. Anything after them (M) is not needed.
+constexpr size_t ShpPointBytesUsed(int32_t shapeType) { return HasZ(shapeType) ? 28 : 20; }
+
+// X, Y and Z (0 without one) of a point's content (size bytes from its type
+// on, the type a point type). Raises EShpError as DecodeShape does.
+struct TShpPoint {
+  double x;
+  double y;
+  double z;
+};
+inline TShpPoint DecodePoint(const uint8_t* content, size_t size) {
+  const auto type = static_cast<int32_t>(LoadLE32(content));
+  if (size < ShpPointBytesUsed(type)) ThrowShpTooShort();
+  const double x = LoadLEDouble(content + 4);  // X, Y and Z follow the type
+  const double y = LoadLEDouble(content + 12);
+  const double z = HasZ(type) ? LoadLEDouble(content + 20) : 0.0;
+  if (!(std::isfinite(x) & std::isfinite(y) & std::isfinite(z))) ThrowShpBadCoordinate();
+  return {x, y, z};
+}
 
 // Decodes a record's content (from its shape type on; size = content length
 // in bytes) into out, reusing its storage. Raises EShpError when the content

@@ -377,34 +377,30 @@ void TShpReader::ReadContent(const TShpRecord& rec) {
 
 // A point is read straight from the stream: a file of a million points is
 // decoded without a trip through the content buffer or the loops for parts.
-// The checks and results are those of DecodeShape and of the conversion
-// below for longer shapes.
 void TShpReader::ReadPoint(const TShpRecord& rec) {
-  const bool hasZ = HasZ(rec.type);
   const size_t size = 2 * size_t{rec.contentWords};  // from the shape type on
-  const size_t used = hasZ ? 28 : 20;                // type, X, Y and Z
+  const size_t used = ShpPointBytesUsed(rec.type);
   if (size < used) ThrowShpTooShort();
-  uint8_t body[24];
+  uint8_t content[ShpPointBytesUsed(kShpPointZ)];
+  StoreLE32(content, static_cast<uint32_t>(rec.type));
   const auto at = static_cast<int64_t>(rec.contentOffset + 4);
   if (shp_.Position() != at) shp_.Seek(at, TSeekOrigin::Begin);
-  shp_.ReadBuffer(body, used - 4);
-  // M, or anything else past what is used, is passed over.
+  shp_.ReadBuffer(content + 4, used - 4);
   if (size > used) shp_.Seek(static_cast<int64_t>(rec.contentOffset + size), TSeekOrigin::Begin);
+  const TShpPoint p = DecodePoint(content, used);
 
-  const double x = LoadLEDouble(body), y = LoadLEDouble(body + 8);
-  const double z = hasZ ? LoadLEDouble(body + 16) : 0.0;
-  const TXY h = conv_.ToHost(x, y);
-  if (!(std::isfinite(x) & std::isfinite(y) & std::isfinite(z) & std::isfinite(h.x) &
-        std::isfinite(h.y)))
-    ThrowShpBadCoordinate();
+  // Degrees far outside the globe can project to infinity.
+  const TXY h = conv_.ToHost(p.x, p.y);
+  if (!(std::isfinite(h.x) & std::isfinite(h.y))) ThrowShpBadCoordinate();
   // Sized only when the previous record was not a point of the same kind.
+  const bool hasZ = HasZ(rec.type);
   shape_.type = rec.type;
   shape_.parts.clear();
   if (shape_.xy.size() != 2) shape_.xy.resize(2);
   shape_.xy[0] = Round4(h.x);
   shape_.xy[1] = Round4(h.y);
   if (shape_.z.size() != (hasZ ? 1u : 0u)) shape_.z.resize(hasZ ? 1 : 0);
-  if (hasZ) shape_.z[0] = Round4(z);
+  if (hasZ) shape_.z[0] = Round4(p.z);
 }
 
 TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
@@ -440,7 +436,7 @@ TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
       finite = ToHostRounded(xy, [](double x, double y) { return TXY{x, y}; });
       break;
   }
-  if (!finite) throw EShpError("Neplatná souřadnice v záznamu");
+  if (!finite) ThrowShpBadCoordinate();
   for (double& z : shape_.z) z = Round4(z);
   return kind;
 }
