@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "data/Format.h"
+#include "ui/SessionScript.h"
 
 namespace paz::zandor {
 
@@ -147,58 +148,6 @@ class TChecker {
 
 }  // namespace
 
-std::vector<std::string> SplitWords(std::string_view line) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (true) {
-    while (i < line.size() && blank(line[i])) ++i;
-    if (i >= line.size()) break;
-    if (words.empty() && line[i] == '#') break;
-    std::string word;
-    if (line[i] == '"') {
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        const char c = line[i++];
-        if (c == '"') {
-          closed = true;
-          break;
-        }
-        if (c == '\\' && i < line.size()) {
-          const char e = line[i++];
-          switch (e) {
-            case 'r':
-              word += '\r';
-              break;
-            case 'n':
-              word += '\n';
-              break;
-            case 't':
-              word += '\t';
-              break;
-            case '"':
-              word += '"';
-              break;
-            case '\\':
-              word += '\\';
-              break;
-            default:
-              throw EScriptError(std::string("neznámá escape sekvence \\") + e);
-          }
-          continue;
-        }
-        word += c;
-      }
-      if (!closed) throw EScriptError("neukončené uvozovky");
-    } else {
-      while (i < line.size() && !blank(line[i])) word += line[i++];
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
-}
-
 TSessionScript ParseSessionScript(std::string_view text, const std::string& origin) {
   TSessionScript script;
   script.origin = origin;
@@ -213,8 +162,8 @@ TSessionScript ParseSessionScript(std::string_view text, const std::string& orig
     ++line;
     std::vector<std::string> words;
     try {
-      words = SplitWords(raw);
-    } catch (const EScriptError& e) {
+      words = SplitScriptWords(raw);
+    } catch (const EUiError& e) {
       throw EScriptError(Format("%s, řádek %d: ", origin.c_str(), line) + e.what());
     }
     bool toModule = false;

@@ -61,10 +61,6 @@ struct TSessionScript {
   bool hasModuleStatements = false;
 };
 
-// Splits one line into words; EScriptError on an unclosed quote or a bad
-// escape. A line whose first word begins with "#" gives no words.
-std::vector<std::string> SplitWords(std::string_view line);
-
 // Reads and checks every host statement (verbs and the number and form of
 // their arguments). Raises EScriptError naming origin and line.
 TSessionScript ParseSessionScript(std::string_view text, const std::string& origin);

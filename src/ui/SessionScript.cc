@@ -212,56 +212,11 @@ class TParser {
   }
 
   std::vector<std::string> Split(std::string_view line) const {
-    std::vector<std::string> words;
-    size_t i = 0;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (true) {
-      while (i < line.size() && blank(line[i])) ++i;
-      if (i >= line.size()) break;
-      if (words.empty() && line[i] == '#') break;
-      std::string word;
-      if (line[i] == '"') {
-        ++i;
-        bool closed = false;
-        while (i < line.size()) {
-          char c = line[i++];
-          if (c == '"') {
-            closed = true;
-            break;
-          }
-          if (c == '\\' && i < line.size()) {
-            char e = line[i++];
-            switch (e) {
-              case 'r':
-                word += '\r';
-                break;
-              case 'n':
-                word += '\n';
-                break;
-              case 't':
-                word += '\t';
-                break;
-              case '"':
-                word += '"';
-                break;
-              case '\\':
-                word += '\\';
-                break;
-              default:
-                Fail(std::string("neznámá escape sekvence \\") + e);
-            }
-            continue;
-          }
-          word += c;
-        }
-        if (!closed) Fail("neukončené uvozovky");
-        if (i < line.size() && !blank(line[i])) Fail("za uvozovkami musí být mezera");
-      } else {
-        while (i < line.size() && !blank(line[i])) word += line[i++];
-      }
-      words.push_back(std::move(word));
+    try {
+      return SplitScriptWords(line);
+    } catch (const EUiError& e) {
+      Fail(e.what());
     }
-    return words;
   }
 
   std::string_view text_;
@@ -271,6 +226,59 @@ class TParser {
 };
 
 }  // namespace
+
+std::vector<std::string> SplitScriptWords(std::string_view line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (true) {
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i >= line.size()) break;
+    if (words.empty() && line[i] == '#') break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        const char c = line[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < line.size()) {
+          const char e = line[i++];
+          switch (e) {
+            case 'r':
+              word += '\r';
+              break;
+            case 'n':
+              word += '\n';
+              break;
+            case 't':
+              word += '\t';
+              break;
+            case '"':
+              word += '"';
+              break;
+            case '\\':
+              word += '\\';
+              break;
+            default:
+              throw EUiError(std::string("neznámá escape sekvence \\") + e);
+          }
+          continue;
+        }
+        word += c;
+      }
+      if (!closed) throw EUiError("neukončené uvozovky");
+      if (i < line.size() && !blank(line[i])) throw EUiError("za uvozovkami musí být mezera");
+    } else {
+      while (i < line.size() && !blank(line[i])) word += line[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
 
 void LoadSessionScript(THeadlessBackend& backend, std::string_view text,
                        const std::string& origin) {

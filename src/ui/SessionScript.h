@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/Headless.h"
 
@@ -55,6 +56,12 @@ namespace paz {
 void LoadSessionScript(THeadlessBackend& backend, std::string_view text,
                        const std::string& origin = "skript");
 void LoadSessionScriptFile(THeadlessBackend& backend, const std::string& path);
+
+// Splits one script line into words by the quoting above; a line whose first
+// word begins with "#" gives none. An unclosed quote, an unknown escape or a
+// quoted word run into the next raises EUiError with the fault alone (the
+// caller adds where it stands).
+std::vector<std::string> SplitScriptWords(std::string_view line);
 
 // The module's default backend, configured from PAZ_UI_SCRIPT and PAZ_UI_LOG.
 std::unique_ptr<TUiBackend> CreateSessionBackend();
