@@ -142,9 +142,7 @@ THostObject* THostObject::From(Obj* object) {
   return object ? dynamic_cast<THostObject*>(object) : nullptr;
 }
 
-THostElement& THostObject::AddElement() {
-  return *elements_.emplace_back(MakeCom<THostElement>());
-}
+THostElement& THostObject::AddElement() { return *elements_.emplace_back(MakeCom<THostElement>()); }
 
 THostElement& THostObject::AddElement(std::string kind, std::span<const TVertex> points) {
   auto e = MakeCom<THostElement>();

@@ -29,37 +29,43 @@ struct THeapStorage {
 // from the heap. Free may be given any size between the one asked for and the
 // one granted: both fall into the same size class.
 struct TPooledStorage {
+  static constexpr int kClasses = 7;  // 64, 128, ... 4,096 bytes
+
   static void* Allocate(size_t& bytes) {
-    switch (ClassOf(bytes)) {
-      case 0: return (bytes = 64, TBlockPool<64>::Take());
-      case 1: return (bytes = 128, TBlockPool<128>::Take());
-      case 2: return (bytes = 256, TBlockPool<256>::Take());
-      case 3: return (bytes = 512, TBlockPool<512>::Take());
-      case 4: return (bytes = 1024, TBlockPool<1024>::Take());
-      case 5: return (bytes = 2048, TBlockPool<2048>::Take());
-      case 6: return (bytes = 4096, TBlockPool<4096>::Take());
-      default: return ::operator new(bytes);
-    }
+    const int c = ClassOf(bytes);
+    if (c == kClasses) return ::operator new(bytes);
+    bytes = size_t{64} << c;
+    return kTake[c]();
   }
   static void Free(void* block, size_t bytes) noexcept {
-    switch (ClassOf(bytes)) {
-      case 0: return TBlockPool<64>::Give(block);
-      case 1: return TBlockPool<128>::Give(block);
-      case 2: return TBlockPool<256>::Give(block);
-      case 3: return TBlockPool<512>::Give(block);
-      case 4: return TBlockPool<1024>::Give(block);
-      case 5: return TBlockPool<2048>::Give(block);
-      case 6: return TBlockPool<4096>::Give(block);
-      default: return ::operator delete(block);
-    }
+    const int c = ClassOf(bytes);
+    if (c == kClasses)
+      ::operator delete(block);
+    else
+      kGive[c](block);
   }
 
-  // 0 for up to 64 bytes, 1 for up to 128, ... 6 for up to 4,096, 7 beyond.
+  // 0 for up to 64 bytes, 1 for up to 128, ... 6 for up to 4,096; kClasses
+  // beyond.
   static int ClassOf(size_t bytes) {
     int c = 0;
-    for (size_t top = 64; bytes > top && c < 7; top *= 2) ++c;
+    for (size_t top = 64; bytes > top && c < kClasses; top *= 2) ++c;
     return c;
   }
+
+ private:
+  using TTake = void* (*)();
+  using TGive = void (*)(void*) noexcept;
+  static constexpr TTake kTake[kClasses] = {
+      &TBlockPool<64>::Take,   &TBlockPool<128>::Take,  &TBlockPool<256>::Take,
+      &TBlockPool<512>::Take,  &TBlockPool<1024>::Take, &TBlockPool<2048>::Take,
+      &TBlockPool<4096>::Take,
+  };
+  static constexpr TGive kGive[kClasses] = {
+      &TBlockPool<64>::Give,   &TBlockPool<128>::Give,  &TBlockPool<256>::Give,
+      &TBlockPool<512>::Give,  &TBlockPool<1024>::Give, &TBlockPool<2048>::Give,
+      &TBlockPool<4096>::Give,
+  };
 };
 
 // T must be movable without throwing. Iterators are plain pointers, valid

@@ -404,9 +404,10 @@ void RegisterAll() {
 
 void PrintRatios() {
   std::printf("\nThe module's time as a ratio to its peers' in this run (lower is better).\n");
-  std::printf("CPU = the benchmark thread's CPU time, wall = elapsed time; each the fastest of %d "
-              "runs.\n",
-              kRuns);
+  std::printf(
+      "CPU = the benchmark thread's CPU time, wall = elapsed time; each the fastest of %d "
+      "runs.\n",
+      kRuns);
   std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall", "plain CPU",
               "plain wall", "codec share CPU");
   bool ok = true;

@@ -11,6 +11,7 @@
 
 #include "data/Errors.h"
 #include "host/Com.h"
+#include "plugin/ExportTypes.h"
 
 namespace paz::zandor {
 
@@ -75,14 +76,6 @@ class TGmModule {
   std::vector<TGmCommand> Describe();
 
  private:
-  using InitializePluginFn = void(PAZ_STDCALL*)(void*);
-  using FinalizePluginFn = void(PAZ_STDCALL*)();
-  using GetCommandCountFn = int32_t(PAZ_STDCALL*)();
-  using GetCommandNameFn = void(PAZ_STDCALL*)(int32_t, char*);
-  using GetCommandIndexFn = int32_t(PAZ_STDCALL*)(const char*);
-  using MessageProcFn = int32_t(PAZ_STDCALL*)(int32_t, int32_t, void*, char*);
-  using SetThemeFn = void(PAZ_STDCALL*)(const char*);
-
   // Resolves one export; a missing one is added to `missing`.
   template <class Fn>
   void Resolve(const char* symbol, Fn& fn, std::vector<std::string>& missing);

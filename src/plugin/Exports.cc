@@ -1,8 +1,10 @@
 // The module's C boundary: the seven exports the host resolves by name. Each
 // is a shell over one module operation run inside the exception barrier.
 #include <cstdint>
+#include <type_traits>
 
 #include "host/Com.h"
+#include "plugin/ExportTypes.h"
 #include "plugin/Plugin.h"
 
 #define PAZ_EXPORT extern "C" __attribute__((visibility("default")))
@@ -34,3 +36,12 @@ PAZ_EXPORT int32_t PAZ_STDCALL MessageProc(int32_t index, int32_t code, void* pa
 PAZ_EXPORT void PAZ_STDCALL SetTheme(const char* name) {
   paz::Barrier([&] { paz::Module().SetTheme(name); });
 }
+
+// What hosts are told of the exports is what they are.
+static_assert(std::is_same_v<decltype(&InitializePlugin), paz::InitializePluginFn>);
+static_assert(std::is_same_v<decltype(&FinalizePlugin), paz::FinalizePluginFn>);
+static_assert(std::is_same_v<decltype(&GetCommandCount), paz::GetCommandCountFn>);
+static_assert(std::is_same_v<decltype(&GetCommandName), paz::GetCommandNameFn>);
+static_assert(std::is_same_v<decltype(&GetCommandIndex), paz::GetCommandIndexFn>);
+static_assert(std::is_same_v<decltype(&MessageProc), paz::MessageProcFn>);
+static_assert(std::is_same_v<decltype(&SetTheme), paz::SetThemeFn>);

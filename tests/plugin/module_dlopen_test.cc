@@ -17,20 +17,13 @@
 
 #include "host/Com.h"
 #include "plugin/CommandInfo.h"
+#include "plugin/ExportTypes.h"
 #include "plugin/FakeApp.h"
 
 namespace paz {
 namespace {
 
 namespace fs = std::filesystem;
-
-using InitializePluginFn = void(PAZ_STDCALL*)(void*);
-using FinalizePluginFn = void(PAZ_STDCALL*)();
-using GetCommandCountFn = int32_t(PAZ_STDCALL*)();
-using GetCommandNameFn = void(PAZ_STDCALL*)(int32_t, char*);
-using GetCommandIndexFn = int32_t(PAZ_STDCALL*)(const char*);
-using MessageProcFn = int32_t(PAZ_STDCALL*)(int32_t, int32_t, void*, char*);
-using SetThemeFn = void(PAZ_STDCALL*)(const char*);
 
 // A module loaded by path with its seven exports resolved.
 class TLoadedModule {

@@ -10,17 +10,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "plugin/ExportTypes.h"
 #include "refhost/Model.h"
 
 namespace paz::refhost {
 namespace {
 
 namespace fs = std::filesystem;
-
-using InitializePluginFn = void(PAZ_STDCALL*)(IUnknown*);
-using FinalizePluginFn = void(PAZ_STDCALL*)();
-using GetCommandIndexFn = int32_t(PAZ_STDCALL*)(const char*);
-using MessageProcFn = int32_t(PAZ_STDCALL*)(int32_t, int32_t, void*, char*);
 
 class TModule {
  public:
