@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 class AppTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name) const { return paz::test::ReadFile(Path(name)); }
 
   paz::test::TTestDir tmp_;
   fs::path dir_{tmp_.path()};

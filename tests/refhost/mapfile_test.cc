@@ -17,14 +17,9 @@ class MapFileTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
+    paz::test::WriteFile(Path(name), text);
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name) const { return paz::test::ReadFile(Path(name)); }
 
   paz::test::TTestDir tmp_;
   fs::path dir_{tmp_.path()};
