@@ -147,7 +147,7 @@ inline TShpPoint DecodePoint(const uint8_t* content, size_t size) {
   const double x = LoadLEDouble(content + 4);  // X, Y and Z follow the type
   const double y = LoadLEDouble(content + 12);
   const double z = HasZ(type) ? LoadLEDouble(content + 20) : 0.0;
-  if (!(std::isfinite(x) & std::isfinite(y) & std::isfinite(z))) ThrowShpBadCoordinate();
+  if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) ThrowShpBadCoordinate();
   return {x, y, z};
 }
 

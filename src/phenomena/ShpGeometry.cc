@@ -20,7 +20,8 @@ bool ToHostRounded(std::vector<double>& xy, F toHost) {
   const size_t size = xy.size();
   for (size_t i = 0; i + 1 < size; i += 2) {
     const TXY h = toHost(p[i], p[i + 1]);
-    finite &= std::isfinite(h.x) & std::isfinite(h.y);
+    finite &= std::isfinite(h.x);
+    finite &= std::isfinite(h.y);
     p[i] = Round4(h.x);
     p[i + 1] = Round4(h.y);
   }
@@ -391,7 +392,7 @@ void TShpReader::ReadPoint(const TShpRecord& rec) {
 
   // Degrees far outside the globe can project to infinity.
   const TXY h = conv_.ToHost(p.x, p.y);
-  if (!(std::isfinite(h.x) & std::isfinite(h.y))) ThrowShpBadCoordinate();
+  if (!(std::isfinite(h.x) && std::isfinite(h.y))) ThrowShpBadCoordinate();
   // Sized only when the previous record was not a point of the same kind.
   const bool hasZ = HasZ(rec.type);
   shape_.type = rec.type;
