@@ -169,7 +169,7 @@ class TSmallVector {
   }
 
  private:
-  T* Inline() { return std::launder(reinterpret_cast<T*>(inline_)); }
+  T* Inline() { return reinterpret_cast<T*>(inline_); }
   bool IsInline() const { return data_ == reinterpret_cast<const T*>(inline_); }
 
   void Grow(size_t needed) {
