@@ -19,6 +19,7 @@
 
 #include "MiniHost.h"
 #include "TestHost.h"
+#include "data/Format.h"
 #include "host/Creators.h"
 #include "phenomena/ShpGeometry.h"
 
@@ -410,7 +411,7 @@ void PrintRatios() {
       kRuns);
   std::printf("%-18s %12s %12s %12s %12s %16s\n", "", "shapelib CPU", "shapelib wall", "plain CPU",
               "plain wall", "codec share CPU");
-  bool ok = true;
+  std::vector<std::string> missed;  // targets not met, with the ratio
   int judged = 0;
   for (const char* op : {"write", "read", "decode"}) {
     for (const char* w : {"points", "polylines"}) {
@@ -437,7 +438,10 @@ void PrintRatios() {
       // The targets are for writing and reading with host objects; decoding
       // alone is shown for what the geometry code itself costs.
       if (std::string(op) != "decode") {
-        ok = ok && vsShapelib <= 0.5 && vsPlain <= 10;
+        const std::string row = std::string(op) + " " + w;
+        if (vsShapelib > 0.5)
+          missed.push_back(row + Format(" against shapelib (%.3fx)", vsShapelib));
+        if (vsPlain > 10) missed.push_back(row + Format(" against plain I/O (%.2fx)", vsPlain));
         ++judged;
       }
     }
@@ -459,11 +463,13 @@ void PrintRatios() {
         "plain, heap blocks alone %.2fx plain (CPU)\n",
         w, t[read].cpu / t[peer].cpu, t[host].cpu / t[plain].cpu, t[heap].cpu / t[plain].cpu);
   }
-  if (judged < 4)
+  if (judged < 4) {
     std::printf("Targets: not judged (only %d of the 4 write and read rows ran)\n", judged);
-  else
-    std::printf("Targets on CPU time (at most 0.5x shapelib, within 10x plain I/O): %s\n",
-                ok ? "met" : "NOT met");
+    return;
+  }
+  std::printf("Targets on CPU time (at most 0.5x shapelib, within 10x plain I/O): %s\n",
+              missed.empty() ? "met" : "NOT met");
+  for (const std::string& m : missed) std::printf("  not met: %s\n", m.c_str());
 }
 
 }  // namespace
