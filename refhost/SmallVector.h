@@ -19,7 +19,10 @@
 
 namespace paz::refhost {
 
-// Storage from the general heap. Allocate may round bytes up and says so.
+// Storage policies: Allocate(bytes) may grant more than asked and then
+// raises bytes to what it granted; Free(block, bytes) takes the block back.
+//
+// The general heap, which grants what is asked.
 struct THeapStorage {
   static void* Allocate(size_t& bytes) { return ::operator new(bytes); }
   static void Free(void* block, size_t) noexcept { ::operator delete(block); }
