@@ -49,31 +49,30 @@ fs::path BenchDir() {
   return dir;
 }
 
+// count objects of one kind, object i made by make(i).
+template <class Make>
+TWorkload MakeWorkload(const char* name, char typ, int shpType, int count, Make make) {
+  TWorkload w{name, typ, shpType, {}};
+  w.objects.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) w.objects.push_back(mini::MakeObj(make(i)));
+  return w;
+}
+
 TWorkload& PointWork() {
-  static TWorkload w = [] {
-    TWorkload p{"points", 'B', SHPT_POINT, {}};
-    p.objects.reserve(kPoints);
-    for (int i = 0; i < kPoints; ++i) {
-      double x = 3400000.0 + (i % 1000) * 12.3456, y = 5100000.0 + (i / 1000) * 7.25;
-      p.objects.push_back(mini::MakeObj({'B', {{"", {{x, y, 0}}}}}));
-    }
-    return p;
-  }();
+  static TWorkload w = MakeWorkload("points", 'B', SHPT_POINT, kPoints, [](int i) {
+    const double x = 3400000.0 + (i % 1000) * 12.3456, y = 5100000.0 + (i / 1000) * 7.25;
+    return mini::TObjData{'B', {{"", {{x, y, 0}}}}};
+  });
   return w;
 }
 
 TWorkload& LineWork() {
-  static TWorkload w = [] {
-    TWorkload l{"polylines", 'L', SHPT_ARC, {}};
-    l.objects.reserve(kLines);
-    for (int i = 0; i < kLines; ++i) {
-      mini::TElementData e;
-      for (int k = 0; k < kLineVertices; ++k)
-        e.points.push_back({3400000.0 + i * 0.5 + k * 3.25, 5100000.0 + k * k * 0.125, 0});
-      l.objects.push_back(mini::MakeObj({'L', {e}}));
-    }
-    return l;
-  }();
+  static TWorkload w = MakeWorkload("polylines", 'L', SHPT_ARC, kLines, [](int i) {
+    mini::TElementData e;
+    for (int k = 0; k < kLineVertices; ++k)
+      e.points.push_back({3400000.0 + i * 0.5 + k * 3.25, 5100000.0 + k * k * 0.125, 0});
+    return mini::TObjData{'L', {e}};
+  });
   return w;
 }
 

@@ -50,12 +50,6 @@ std::vector<std::string> SplitMenuPath(const std::string& path) {
 
 std::string TGmCommand::Caption() const { return SplitMenuPath(menuPath).back(); }
 
-template <class Fn>
-void TGmModule::Resolve(const char* symbol, Fn& fn, std::vector<std::string>& missing) {
-  fn = reinterpret_cast<Fn>(dlsym(handle_, symbol));
-  if (!fn) missing.emplace_back(symbol);
-}
-
 TGmModule::TGmModule(const std::string& path) : path_(path) {
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
@@ -64,14 +58,8 @@ TGmModule::TGmModule(const std::string& path) : path_(path) {
     throw EModuleError(Format("Modul %s nelze načíst: %s", path.c_str(), reason.c_str()), reason,
                        {});
   }
-  std::vector<std::string> missing;
-  Resolve("InitializePlugin", initialize_, missing);
-  Resolve("FinalizePlugin", finalize_, missing);
-  Resolve("GetCommandCount", count_, missing);
-  Resolve("GetCommandName", name_, missing);
-  Resolve("GetCommandIndex", index_, missing);
-  Resolve("MessageProc", message_, missing);
-  Resolve("SetTheme", setTheme_, missing);
+  std::vector<std::string> missing =
+      exports_.Resolve([this](const char* name) { return dlsym(handle_, name); });
   if (!missing.empty()) {
     dlclose(handle_);
     handle_ = nullptr;
@@ -88,25 +76,25 @@ TGmModule::~TGmModule() {
   dlclose(handle_);
 }
 
-void TGmModule::Initialize(IUnknown* app) { initialize_(app); }
+void TGmModule::Initialize(IUnknown* app) { exports_.InitializePlugin(app); }
 
 void TGmModule::Finalize() {
   if (finalized_) return;
   finalized_ = true;
-  finalize_();
+  exports_.FinalizePlugin();
 }
 
-int32_t TGmModule::CommandCount() { return count_(); }
+int32_t TGmModule::CommandCount() { return exports_.GetCommandCount(); }
 
 std::string TGmModule::CommandName(int32_t index) {
   std::array<char, kNameBufferSize> buffer{};
-  name_(index, buffer.data());
+  exports_.GetCommandName(index, buffer.data());
   buffer.back() = '\0';
   return Cp1250ToUtf8(buffer.data());
 }
 
 int32_t TGmModule::CommandIndex(const std::string& name) {
-  return index_(Utf8ToCp1250(name).c_str());
+  return exports_.GetCommandIndex(Utf8ToCp1250(name).c_str());
 }
 
 int32_t TGmModule::Message(int32_t index, int32_t code, void* param, const std::string& text,
@@ -114,7 +102,7 @@ int32_t TGmModule::Message(int32_t index, int32_t code, void* param, const std::
   std::vector<char> buffer(kAnswerBufferSize, '\0');
   const std::string bytes = Utf8ToCp1250(text);
   std::copy_n(bytes.begin(), std::min(bytes.size(), buffer.size() - 1), buffer.begin());
-  const int32_t result = message_(index, code, param, buffer.data());
+  const int32_t result = exports_.MessageProc(index, code, param, buffer.data());
   buffer.back() = '\0';
   if (answer) *answer = Cp1250ToUtf8(buffer.data());
   return result;
@@ -128,7 +116,7 @@ std::vector<TGmCommand> TGmModule::Describe() {
     c.index = i;
     c.name = CommandName(i);
     std::array<uint8_t, TCommandInfo::kSize> record{};
-    c.described = message_(i, kDescribe, record.data(), nullptr) != 0;
+    c.described = exports_.MessageProc(i, kDescribe, record.data(), nullptr) != 0;
     if (c.described) {
       TCommandInfo info(record.data());
       c.flags = info.Flags();

@@ -76,20 +76,10 @@ class TGmModule {
   std::vector<TGmCommand> Describe();
 
  private:
-  // Resolves one export; a missing one is added to `missing`.
-  template <class Fn>
-  void Resolve(const char* symbol, Fn& fn, std::vector<std::string>& missing);
-
   std::string path_;
   void* handle_ = nullptr;
   bool finalized_ = false;
-  InitializePluginFn initialize_ = nullptr;
-  FinalizePluginFn finalize_ = nullptr;
-  GetCommandCountFn count_ = nullptr;
-  GetCommandNameFn name_ = nullptr;
-  GetCommandIndexFn index_ = nullptr;
-  MessageProcFn message_ = nullptr;
-  SetThemeFn setTheme_ = nullptr;
+  TModuleExports exports_;
 };
 
 // The menu tree and the toolbars the host builds from the records:

@@ -26,21 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // A module loaded by path with its seven exports resolved.
-class TLoadedModule {
+class TLoadedModule : public TModuleExports {
  public:
   explicit TLoadedModule(const fs::path& file) {
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-    Resolve("InitializePlugin", Initialize);
-    Resolve("FinalizePlugin", Finalize);
-    Resolve("GetCommandCount", GetCommandCount);
-    Resolve("GetCommandName", GetCommandName);
-    Resolve("GetCommandIndex", GetCommandIndex);
-    Resolve("MessageProc", MessageProc);
-    Resolve("SetTheme", SetTheme);
+    const std::vector<std::string> missing =
+        Resolve([this](const char* name) { return dlsym(handle_, name); });
+    if (!missing.empty()) throw std::runtime_error("missing export " + missing.front());
   }
   ~TLoadedModule() {
-    Finalize();
+    FinalizePlugin();
     dlclose(handle_);
   }
   TLoadedModule(const TLoadedModule&) = delete;
@@ -59,20 +55,7 @@ class TLoadedModule {
     return buffer;
   }
 
-  InitializePluginFn Initialize = nullptr;
-  FinalizePluginFn Finalize = nullptr;
-  GetCommandCountFn GetCommandCount = nullptr;
-  GetCommandNameFn GetCommandName = nullptr;
-  GetCommandIndexFn GetCommandIndex = nullptr;
-  MessageProcFn MessageProc = nullptr;
-  SetThemeFn SetTheme = nullptr;
-
  private:
-  template <class Fn>
-  void Resolve(const char* symbol, Fn& fn) {
-    fn = reinterpret_cast<Fn>(dlsym(handle_, symbol));
-    if (!fn) throw std::runtime_error(std::string("missing export ") + symbol);
-  }
 
   void* handle_ = nullptr;
 };
@@ -154,7 +137,7 @@ TEST(ModuleExports, ExactlyTheSevenEntryPoints) {
 
 TEST_F(ModuleTest, NamesAndIndexesOfTheNineCommands) {
   TLoadedModule m(BuiltModule());
-  m.Initialize(nullptr);
+  m.InitializePlugin(nullptr);
   ASSERT_EQ(m.GetCommandCount(), 9);
   const char* expected[] = {"PAZ.JevyHelpCmd",   "PAZ.CiselnikCmd",   "PAZ.SeparatorItem",
                             "PAZ.JevyNewCmd",    "PAZ.JevyModifyCmd", "PAZ.JevyExportCmd",
@@ -230,7 +213,7 @@ TEST_F(ModuleTest, CommandObjectsComeIntoBeingOnTheirFirstRealMessage) {
   EXPECT_STREQ(text, "");
   EXPECT_EQ(m.MessageProc(6, 999, nullptr, text), 0);
   // After shut-down the objects are gone; a new start builds a fresh registry.
-  m.Finalize();
+  m.FinalizePlugin();
   EXPECT_EQ(m.MessageProc(4, 80, nullptr, nullptr), 0);
   EXPECT_EQ(m.GetCommandCount(), 9);
   EXPECT_TRUE(Messages().empty()) << Log();
@@ -270,11 +253,11 @@ TEST_F(ModuleTest, InitializeKeepsTheHostAndRefusesAnObjectThatIsNoApplication) 
   TLoadedModule m(BuiltModule());
   ComPtr<test::TFakeApp> app = MakeCom<test::TFakeApp>(HostHandle{0x1234});
   ComPtr<test::TNotAnApp> notAnApp = MakeCom<test::TNotAnApp>();
-  m.Initialize(static_cast<IUnknown*>(app.get()));
+  m.InitializePlugin(static_cast<IUnknown*>(app.get()));
   EXPECT_TRUE(Messages().empty()) << Log();
-  m.Initialize(static_cast<IUnknown*>(notAnApp.get()));
+  m.InitializePlugin(static_cast<IUnknown*>(notAnApp.get()));
   EXPECT_EQ(Messages(), std::vector<std::string>{ErrorBox("Objekt hostitele nepodporuje rozhraní IApp.")});
-  m.Initialize(nullptr);
+  m.InitializePlugin(nullptr);
   EXPECT_EQ(m.GetCommandCount(), 9);
 }
 
@@ -290,11 +273,11 @@ TEST_F(ModuleTest, TheHostApplicationIsHeldUntilUnload) {
   ASSERT_EQ(References(unknown), 1u);
   {
     TLoadedModule m(BuiltModule());
-    m.Initialize(unknown);
+    m.InitializePlugin(unknown);
     EXPECT_EQ(References(unknown), 2u);
-    m.Initialize(unknown);
+    m.InitializePlugin(unknown);
     EXPECT_EQ(References(unknown), 2u) << "a second start must not keep a second reference";
-    m.Finalize();
+    m.FinalizePlugin();
     EXPECT_EQ(References(unknown), 2u) << "shut-down keeps the host until unload";
   }
   EXPECT_EQ(References(unknown), 1u) << "unloading the module releases the host";
