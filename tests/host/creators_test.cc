@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "host/ComImpl.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 
 namespace paz {
 namespace {
