@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "refhost/Text.h"
 
 namespace paz::refhost {

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "base/CaseFold.h"
 #include "host/Creators.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 #include "refhost/App.h"
 
 namespace paz::refhost {
@@ -101,9 +102,7 @@ class TFileDialog : public TComObject<IHostFileDialog> {
       std::string ref = answer_.table_reference;
       if (ref.empty() && answer_.path) {
         const fs::path p(*answer_.path);
-        std::string ext = p.extension().string();
-        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".dbf") ref = p.stem().string() + ";dBase;" + p.parent_path().string();
+        if (SameText(p.extension().string(), ".dbf")) ref = p.stem().string() + ";dBase;" + p.parent_path().string();
       }
       return ReturnText(ref, out);
     });

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "data/Format.h"
+#include "base/Format.h"
 
 namespace paz::refhost {
 

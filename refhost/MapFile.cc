@@ -28,7 +28,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "platform/AtomicFile.h"
 #include "refhost/Map.h"
 #include "refhost/Text.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "ui/SessionScript.h"
 
 namespace paz::zandor {

@@ -10,8 +10,8 @@
 #include <map>
 
 #include "data/Aliases.h"
-#include "data/Format.h"
-#include "plugin/CommandInfo.h"
+#include "base/Format.h"
+#include "host/CommandInfo.h"
 #include "refhost/zandor/Svg.h"
 #include "ui/Headless.h"
 #include "ui/SessionScript.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/Aliases.h"
-#include "data/Format.h"
+#include "base/Format.h"
 #include "platform/Shell.h"
 
 namespace paz {

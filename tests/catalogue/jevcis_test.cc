@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "catalogue/CatalogueFixture.h"
-#include "data/Errors.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Strings.h"
 
 namespace paz {
 namespace {

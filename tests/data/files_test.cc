@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/FileNames.h"
 #include "TestDir.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/dbase/DbfFile.h"
 #include "db/dbase_test_util.h"
 

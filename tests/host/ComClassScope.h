@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 
 namespace paz::test {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ComClassScope.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "host/ComImpl.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 
 namespace paz {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "host/Com.h"
-#include "plugin/CommandInfo.h"
-#include "plugin/ExportTypes.h"
+#include "host/CommandInfo.h"
+#include "host/ExportTypes.h"
 #include "plugin/FakeApp.h"
 
 namespace paz {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "host/Creators.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 #include "TestDir.h"
 
 namespace paz::refhost {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "refhost/Map.h"
 #include "TestDir.h"
 

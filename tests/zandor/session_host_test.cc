@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "data/Codepage.h"
+#include "base/Codepage.h"
 #include "host/Creators.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 #include "TestDir.h"
 #include "refhost/zandor/Session.h"
 
