@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "data/Aliases.h"
+#include "data/DbUtils.h"
+#include "data/Errors.h"
 #include "data/Format.h"
+#include "db/DataSet.h"
 #include "refhost/Text.h"
 
 namespace paz::refhost {
@@ -78,8 +82,15 @@ THostMapView* THostApp::active_view() const {
 HResult THostApp::ExecuteCommand(const char16_t* name, const char16_t* param1,
                                  const char16_t* param2) {
   return Guarded([&] {
-    TCommandRun run{InText(name), OptionalText(param1), OptionalText(param2), kOk};
-    run.result = RunCommand(run.name, run.param1);
+    TCommandRun run{InText(name), OptionalText(param1), OptionalText(param2), kOk, ""};
+    try {
+      run.result = RunCommand(run.name, run.param1);
+    } catch (const EPazError& e) {
+      run.result = kFail;
+      run.error = e.what();
+    }
+    if (!Succeeded(run.result) && run.error.empty())
+      run.error = Format("Příkaz hostitele %s nelze provést", run.name.c_str());
     commandRuns_.push_back(run);
     return run.result;
   });
@@ -103,23 +114,30 @@ HResult THostApp::RunCommand(const std::string& name, const std::optional<std::s
     return kOk;
   }
   if (SameText(name, "Databaze.ShowDbCmd")) {
-    return param1 ? ShowDatabaseView(*param1) : kInvalidArg;
+    if (!param1) return kInvalidArg;
+    ShowDatabaseView(*param1);
+    return kOk;
   }
   return kInvalidArg;
 }
 
 // Shows the database view the active map's settings file describes: the view
-// must be listed in section "Dbf6" and described in "Dbf6_<name>".
-HResult THostApp::ShowDatabaseView(const std::string& name) {
+// must be listed in section "Dbf6" and described in "Dbf6_<name>". Its table
+// is opened through the database layer and read.
+void THostApp::ShowDatabaseView(const std::string& name) {
   THostMapView* view = active_view();
   THostMap* map = view ? view->active_map() : nullptr;
-  if (!map) return kFail;
+  if (!map) throw EHostError("Databázový pohled " + name + ": není otevřena žádná mapa");
   const std::string ini = map->SettingsFileName();
   const auto list = ReadIniSection(ini, "Dbf6");
   const bool listed = std::any_of(list.begin(), list.end(),
                                   [&](const auto& kv) { return SameText(kv.second, name); });
-  if (!listed) return kFail;
-  TDbView shown{name, "", {}, ""};
+  if (!listed) {
+    throw EHostError(Format("Databázový pohled %s není v souboru %s uveden (sekce Dbf6)",
+                            name.c_str(), ini.c_str()));
+  }
+  TDbView shown;
+  shown.name = name;
   for (const auto& [key, value] : ReadIniSection(ini, "Dbf6_" + name)) {
     if (SameText(key, "Dbf1"))
       shown.table = value;
@@ -128,9 +146,54 @@ HResult THostApp::ShowDatabaseView(const std::string& name) {
     else if (key.size() > 5 && SameText(key.substr(0, 5), "Field"))
       shown.fields.push_back(value);
   }
-  if (shown.table.empty()) return kFail;
+  // "<view>,<table>;<kind>;<path>"
+  const size_t comma = shown.table.find(',');
+  const std::string rest = comma == std::string::npos ? "" : shown.table.substr(comma + 1);
+  const size_t semi = rest.find(';');
+  const std::string table = semi == std::string::npos ? "" : Trim(rest.substr(0, semi));
+  const std::string spec = semi == std::string::npos ? "" : rest.substr(semi + 1);
+  const size_t kindEnd = spec.find(';');
+  if (table.empty() || kindEnd == std::string::npos) {
+    throw EHostError(Format("Databázový pohled %s v souboru %s nemá platnou tabulku (Dbf1=%s)",
+                            name.c_str(), ini.c_str(), shown.table.c_str()));
+  }
+  const std::string source =
+      spec.substr(0, kindEnd + 1) + aliases_->Resolve(Trim(spec.substr(kindEnd + 1)));
+  try {
+    shown.connection_string = ConnectionStringOf(source);
+    shown.sql = "select * from " + SqlName(SqlTableName(source, table));
+    db::TDataSet data;
+    data.SetConnectionString(shown.connection_string);
+    data.SetCommandText(shown.sql);
+    data.Open();
+    std::vector<int> shownFields;
+    if (shown.fields.empty()) {
+      for (int i = 0; i < data.FieldCount(); ++i) shownFields.push_back(i);
+    }
+    const std::string prefix = name + ".";
+    for (const std::string& f : shown.fields) {
+      const std::string column = f.size() > prefix.size() && SameText(f.substr(0, prefix.size()), prefix)
+                                     ? f.substr(prefix.size())
+                                     : f;
+      const db::TField* field = data.FindField(column);
+      if (!field) {
+        throw EDatabaseError(
+            Format("Tabulka %s nemá sloupec %s", table.c_str(), column.c_str()));
+      }
+      shownFields.push_back(field->Index());
+    }
+    for (int i : shownFields) shown.columns.push_back(data.Fields(i).FieldName());
+    for (data.First(); !data.Eof(); data.Next()) {
+      ++shown.row_count;
+      if (shown.rows.size() >= TDbView::kKeptRows) continue;
+      auto& row = shown.rows.emplace_back();
+      for (int i : shownFields) row.push_back(data.Fields(i).AsString());
+    }
+  } catch (const EPazError& e) {
+    throw EHostError(Format("Databázový pohled %s (tabulka %s) nelze zobrazit: %s", name.c_str(),
+                            table.c_str(), e.what()));
+  }
   dbView_ = std::move(shown);
-  return kOk;
 }
 
 void THostApp::ToolClick(THostMapView& view, int32_t button, int32_t wx, int32_t wy) {

@@ -69,22 +69,34 @@ struct TDialogRun {
   double ref_x = 0, ref_y = 0, bearing = 0;
   TVertex initial;
   int32_t legend_mode = 0, legend_layer = 0;
+  std::vector<std::pair<int32_t, std::string>> offered;  // legend: number, name
+  int32_t chosen_layer = 0;                              // legend, when confirmed
   bool answered = false;
   bool confirmed = false;
+  std::string error;  // why the answer was refused
 };
 
 struct TCommandRun {
   std::string name;
   std::optional<std::string> param1, param2;  // none: absent
   HResult result = kOk;
+  std::string error;  // the Czech text of a failure
 };
 
-// A database view the host showed ("Databaze.ShowDbCmd").
+// A database view the host showed ("Databaze.ShowDbCmd"): its entries in the
+// map's settings file and what its table held when it was opened.
 struct TDbView {
+  static constexpr size_t kKeptRows = 1000;
+
   std::string name;
-  std::string table;  // the "Dbf1" entry
-  std::vector<std::string> fields;
+  std::string table;                // the "Dbf1" entry: "<view>,<table>;<kind>;<path>"
+  std::vector<std::string> fields;  // the "Field<n>" entries: "<view>.<column>"
   std::string connect;
+  std::string connection_string;    // what the table was opened with
+  std::string sql;                  // and the statement
+  std::vector<std::string> columns;  // the columns shown, all when no field is listed
+  std::vector<std::vector<std::string>> rows;  // the first kKeptRows rows, values as texts
+  int64_t row_count = 0;                       // rows in the table
 };
 
 class THostApp : public TComObject<IApp> {
@@ -148,7 +160,8 @@ class THostApp : public TComObject<IApp> {
 
  private:
   HResult RunCommand(const std::string& name, const std::optional<std::string>& param1);
-  HResult ShowDatabaseView(const std::string& name);
+  // Raises EPazError with the reason when the view cannot be shown.
+  void ShowDatabaseView(const std::string& name);
 
   ComPtr<THostSettings> settings_;
   std::shared_ptr<TAliasTable> aliases_;

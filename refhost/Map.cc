@@ -7,6 +7,7 @@
 
 #include "data/Errors.h"
 #include "data/Format.h"
+#include "refhost/Text.h"
 
 namespace paz::refhost {
 
@@ -61,6 +62,21 @@ std::string TAliasTable::ToAliasNotation(const std::string& path) const {
       continue;
     }
     return name + ":" + path.substr(d.size());
+  }
+  return path;
+}
+
+std::string TAliasTable::Resolve(const std::string& path) const {
+  const size_t colon = path.find(':');
+  if (colon == std::string::npos || colon == 0) return path;
+  const std::string name = AsciiLower(path.substr(0, colon));
+  for (const auto& [alias, dir] : entries) {
+    if (AsciiLower(alias) != name) continue;
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    std::string rest = path.substr(colon + 1);
+    if (!rest.empty() && rest.front() != '/') rest.insert(rest.begin(), '/');
+    return d + rest;
   }
   return path;
 }

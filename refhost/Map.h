@@ -28,6 +28,9 @@ struct TAliasTable {
   std::vector<std::pair<std::string, std::string>> entries;  // name, directory
 
   std::string ToAliasNotation(const std::string& path) const;
+  // "Name:/rest" -> the directory of alias Name + "/rest" (name case
+  // ignored); any other path comes back as it is.
+  std::string Resolve(const std::string& path) const;
 };
 
 class THostLayer : public TComObject<ILayer, LayerObjects> {
