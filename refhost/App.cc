@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <initializer_list>
 #include <utility>
 
 #include "data/Aliases.h"
@@ -198,13 +199,22 @@ void THostApp::ShowDatabaseView(const std::string& name) {
 
 void THostApp::ToolClick(THostMapView& view, int32_t button, int32_t wx, int32_t wy) {
   if (view.active_tool() == "Commands.DetectObjCmd") {
-    if (button == 0) view.DetectAt(wx, wy);
+    if (button != 0) return;
+    if (view.DetectAt(wx, wy)) {
+      const THostObject& o = *view.actual_object();
+      tool_log.push_back(Format("Commands.DetectObjCmd: aktuální objekt %d (%c)", o.id(), o.kind()));
+    } else {
+      tool_log.push_back("Commands.DetectObjCmd: pod bodem není žádný objekt");
+    }
     return;
   }
   if (view.active_tool() != "Modify.ModifyObjectCmd" || !modifiedObject_) return;
   THostObject& o = *modifiedObject_;
   if (button == 1) {
     drawing_ = o.kind() != 'B' && o.kind() != 'G';
+    tool_log.push_back(drawing_ ? Format("Modify.ModifyObjectCmd: objekt %d pokračuje", o.id())
+                                : Format("Modify.ModifyObjectCmd: objekt %d (%c) nelze kreslit",
+                                         o.id(), o.kind()));
     return;
   }
   if (button != 0 || !drawing_) return;
@@ -212,6 +222,8 @@ void THostApp::ToolClick(THostMapView& view, int32_t button, int32_t wx, int32_t
   if (o.elements().empty()) o.AddElement(o.kind() == 'A' ? "P" : "", {});
   o.elements().back()->points.push_back({p.x, p.y, 0});
   o.Update();
+  tool_log.push_back(Format("Modify.ModifyObjectCmd: objekt %d, vrchol %zu (%.2f, %.2f)", o.id(),
+                            o.elements().back()->points.size(), p.x, p.y));
 }
 
 void THostApp::DeliverPostedMessages(THostMapView& view) {
@@ -224,6 +236,58 @@ void THostApp::DeliverPostedMessages(THostMapView& view) {
     const auto y = static_cast<int16_t>((static_cast<uint32_t>(m.lParam) >> 16) & 0xFFFF);
     ToolClick(view, 1, x, y);
   }
+}
+
+void THostApp::DeliverPostedMessages() {
+  // A tool may open or close windows; walk a copy.
+  const auto windows = windows_;
+  for (const auto& w : windows) DeliverPostedMessages(w->view());
+}
+
+namespace {
+
+// The cursor query that precedes a mouse message: from the default cursor.
+HResult QueryCursor(THostMapView& view) {
+  HostHandle cursor = 0;
+  const HResult hr = view.UpdateCursor(cursor);
+  view.cursor = cursor;
+  return hr;
+}
+
+HResult FirstFailure(std::initializer_list<HResult> results) {
+  for (HResult hr : results) {
+    if (!Succeeded(hr)) return hr;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+HResult THostApp::UserClick(THostMapView& view, int32_t button, int32_t shift, int32_t wx,
+                            int32_t wy) {
+  view.SetCursor(wx, wy);
+  const HResult c1 = QueryCursor(view);
+  const HResult down = view.MouseDown(button, shift, wx, wy);
+  ToolClick(view, button, wx, wy);
+  const HResult c2 = QueryCursor(view);
+  const HResult up = view.MouseUp(button, shift, wx, wy);
+  DeliverPostedMessages();
+  return FirstFailure({c1, down, c2, up});
+}
+
+HResult THostApp::UserMove(THostMapView& view, int32_t shift, int32_t wx, int32_t wy) {
+  view.SetCursor(wx, wy);
+  const HResult c = QueryCursor(view);
+  const HResult move = view.MouseMove(shift, wx, wy);
+  DeliverPostedMessages();
+  return FirstFailure({c, move});
+}
+
+HResult THostApp::UserKey(THostMapView& view, int32_t key, int32_t shift) {
+  const HResult down = view.KeyDown(key, shift);
+  const HResult up = view.KeyUp(key, shift);
+  DeliverPostedMessages();
+  return FirstFailure({down, up});
 }
 
 HResult THostApp::GetActiveMapWindow(IMapWindow** out) {

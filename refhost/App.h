@@ -138,6 +138,20 @@ class THostApp : public TComObject<IApp> {
   // Hands the messages posted to view's client window to its tools
   // (right-button presses, 0x0204, as ToolClick with button 1) and empties the list.
   void DeliverPostedMessages(THostMapView& view);
+  // The same for the views of every window.
+  void DeliverPostedMessages();
+  // What the host's own tools did, one Czech line each, in order.
+  std::vector<std::string> tool_log;
+
+  // A user's input in view as the host's window delivers it: every mouse
+  // message is preceded by the cursor query (OnUpdateCursor, starting from
+  // the host's default cursor 0; the result is view.cursor), the sinks get
+  // the event, then the host's own current tool gets the press; what the
+  // module posted to a window meanwhile is handled after the input, as a
+  // message loop would. Returns the first failure of a sink.
+  HResult UserClick(THostMapView& view, int32_t button, int32_t shift, int32_t wx, int32_t wy);
+  HResult UserMove(THostMapView& view, int32_t shift, int32_t wx, int32_t wy);
+  HResult UserKey(THostMapView& view, int32_t key, int32_t shift);
 
   bool detail_shown = false;
   int32_t detail_x = 0, detail_y = 0;

@@ -137,6 +137,112 @@ TEST_F(AppTest, HostToolsDetectAndContinueObjects) {
   EXPECT_EQ(view.actual_object(), nullptr);
 }
 
+// A sink that logs the events, sets its own cursor, and on its first left
+// press does what the insert command does for a new line: a new object in
+// the map, the modification tool, a posted right-button press at the point.
+class TInsertingSink : public TComObject<IQMEvent> {
+ public:
+  THostApp* app = nullptr;
+  THostMap* map = nullptr;
+  std::vector<std::string> log;
+  bool sawDrawingDuringPress = false;
+
+  HResult PAZ_STDCALL OnMouseDown(IUnknown*, IQMapView* view, int32_t button, int32_t,
+                                  int32_t x, int32_t y) override {
+    log.push_back("down");
+    if (button != 0 || inserted_) return kOk;
+    inserted_ = true;
+    auto line = THostObject::Create('L');
+    line->set_id(map->NextId());
+    double mx = 0, my = 0;
+    HostCheck(view->WindowToMap(x, y, &mx, &my), "WindowToMap");
+    line->AddElement("", {{mx, my, 0}});
+    map->AddLayer(3).Insert(line.get());
+    HostCheck(view->SetActualObject(line->AsObj()), "SetActualObject");
+    HostCheck(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), "ModifyObjectCmd");
+    ComPtr<IMapWindow> window;
+    HostCheck(app->GetActiveMapWindow(window.out()), "GetActiveMapWindow");
+    HostCheck(window->PostViewMessage(0x0204, 2, (y << 16) | x), "PostViewMessage");
+    sawDrawingDuringPress = app->modify_drawing();
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnMouseMove(IUnknown*, IQMapView*, int32_t, int32_t, int32_t) override {
+    log.push_back("move");
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnMouseUp(IUnknown*, IQMapView*, int32_t, int32_t, int32_t,
+                                int32_t) override {
+    log.push_back("up");
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnKeyDown(IUnknown*, IQMapView*, int32_t key, int32_t) override {
+    log.push_back("keydown " + std::to_string(key));
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnKeyUp(IUnknown*, IQMapView*, int32_t key, int32_t) override {
+    log.push_back("keyup " + std::to_string(key));
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnUpdateCursor(IUnknown*, IQMapView*, HostHandle* cursor) override {
+    log.push_back("cursor " + std::to_string(*cursor));
+    *cursor = 0x77;
+    return kOk;
+  }
+
+ private:
+  bool inserted_ = false;
+};
+
+// Input reaches the sinks in a window's order (the cursor query before
+// every mouse message), the host's current tool after them, and a press the
+// module posted only once its handler has returned.
+TEST_F(AppTest, UserInputReachesSinksThenTheHostsToolThenPostedPresses) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  auto map = app->NewMap();
+  THostMapView& view = app->OpenWindow(map.get()).view();
+  view.SetScale(96 / 0.0254);  // one map unit per pixel
+  view.SetOrigin(0, 100);
+  auto sink = MakeCom<TInsertingSink>();
+  sink->app = app.get();
+  sink->map = map.get();
+  HostCheck(view.AddEventSink(sink.get()), "AddEventSink");
+
+  HostCheck(app->UserMove(view, 0, 5, 5), "move");
+  HostCheck(app->UserClick(view, 0, 0, 10, 20), "click");
+  EXPECT_EQ(sink->log, (std::vector<std::string>{"cursor 0", "move", "cursor 0", "down", "cursor 0",
+                                                 "up"}));
+  EXPECT_EQ(view.cursor, 0x77u);
+  EXPECT_FALSE(sink->sawDrawingDuringPress);  // posted, not sent
+  EXPECT_TRUE(app->modify_drawing());
+  EXPECT_TRUE(view.posted_messages.empty());
+  EXPECT_EQ(view.active_tool(), "Modify.ModifyObjectCmd");
+
+  // The modification tool now appends the user's clicks to the new line.
+  HostCheck(app->UserClick(view, 0, 0, 30, 40), "click");
+  HostCheck(app->UserClick(view, 0, 0, 50, 40), "click");
+  const THostObject& line = *view.actual_object();
+  ASSERT_EQ(line.elements()[0]->points.size(), 3u);
+  EXPECT_DOUBLE_EQ(line.elements()[0]->points[0].y, 80);  // the first click
+  EXPECT_DOUBLE_EQ(line.elements()[0]->points[2].x, 50);
+  EXPECT_DOUBLE_EQ(line.elements()[0]->points[2].y, 60);
+  ASSERT_EQ(app->tool_log.size(), 3u);
+  EXPECT_EQ(app->tool_log[0], Format("Modify.ModifyObjectCmd: objekt %d pokračuje", line.id()));
+  EXPECT_EQ(app->tool_log[2],
+            Format("Modify.ModifyObjectCmd: objekt %d, vrchol 3 (50.00, 60.00)", line.id()));
+
+  sink->log.clear();
+  HostCheck(app->UserKey(view, 75, 1), "key");
+  EXPECT_EQ(sink->log, (std::vector<std::string>{"keydown 75", "keyup 75"}));
+
+  // The detection tool makes the object under a click current, or none.
+  HostCheck(app->ExecuteCommand(u"Commands.DetectObjCmd", u"", u""), "DetectObjCmd");
+  HostCheck(app->UserClick(view, 0, 0, 300, 300), "click");
+  EXPECT_EQ(view.actual_object(), nullptr);
+  HostCheck(app->UserClick(view, 0, 0, 31, 41), "click");
+  EXPECT_EQ(view.actual_object(), &line);
+  EXPECT_EQ(app->tool_log.back(), Format("Commands.DetectObjCmd: aktuální objekt %d (L)", line.id()));
+}
+
 // A map database with a phenomenon table of 25 rows.
 void WriteMapDatabase(const std::string& mdb) {
   db::TCatalog cat;
