@@ -155,5 +155,33 @@ TEST(ZandorHost, DatabaseViewLegendAndViewParametersArePrinted) {
   EXPECT_NE(out.str().find("PAZ.JevyNewCmd [3], zpráva 200 -> "), std::string::npos) << out.str();
 }
 
+// The host settings the module reads and writes (the snap zone, the phenomenon
+// dialog's folder) are set and shown by the script and kept in the host's file.
+TEST(ZandorHost, SettingsAreSetAndShownAndPersist) {
+  test::TTestDir dir;
+  const std::string file = dir.path() + "/nastaveni.txt";
+  std::ostringstream out;
+  const TSessionScript script = ParseSessionScript(
+      "new-map\n"
+      "setting LocateZone 9\n"
+      "setting JevyDlg.Directory\n",
+      "t.zs");
+  {
+    TZandorHost host({std::string(PAZ_BINARY_DIR) + "/PAZ.gm", file, dir.path()}, &script, out);
+    ASSERT_EQ(host.Run(script), srOk) << out.str();
+    EXPECT_EQ(host.app().active_view()->LocateZone(), 9);
+    EXPECT_NE(out.str().find("nastavení JevyDlg.Directory není"), std::string::npos) << out.str();
+    // What the module does when its phenomenon dialog closes.
+    ComPtr<IHostSettings> settings;
+    HostCheck(host.app().GetSettings(settings.out()), "IApp.GetSettings");
+    HostCheck(settings->WriteValue(u"JevyDlg.Directory", u"/data/Export/Doprava"),
+              "IHostSettings.WriteValue");
+  }
+  TZandorHost again({std::string(PAZ_BINARY_DIR) + "/PAZ.gm", file, dir.path()}, &script, out);
+  ASSERT_TRUE(again.Execute(script.host[2]));
+  EXPECT_NE(out.str().find("nastavení JevyDlg.Directory=/data/Export/Doprava"), std::string::npos)
+      << out.str();
+}
+
 }  // namespace
 }  // namespace paz::zandor
