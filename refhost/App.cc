@@ -99,8 +99,11 @@ HResult THostApp::ExecuteCommand(const char16_t* name, const char16_t* param1,
 
 HResult THostApp::RunCommand(const std::string& name, const std::optional<std::string>& param1) {
   THostMapView* view = active_view();
+  if ((SameText(name, "Commands.DetectObjCmd") || SameText(name, "Modify.ModifyObjectCmd")) &&
+      !view) {
+    throw EHostError("Příkaz " + name + ": není otevřeno žádné mapové okno");
+  }
   if (SameText(name, "Commands.DetectObjCmd")) {
-    if (!view) return kFail;
     view->SetActiveTool("Commands.DetectObjCmd");
     modifiedObject_.reset();
     drawing_ = false;
@@ -108,7 +111,8 @@ HResult THostApp::RunCommand(const std::string& name, const std::optional<std::s
   }
   if (SameText(name, "Modify.ModifyObjectCmd")) {
     // The modification tool continues the view's current object.
-    if (!view || !view->actual_object()) return kFail;
+    if (!view->actual_object())
+      throw EHostError("Příkaz " + name + ": v mapovém okně není aktuální objekt");
     view->SetActiveTool("Modify.ModifyObjectCmd");
     modifiedObject_ = ComPtr<THostObject>(view->actual_object());
     drawing_ = false;

@@ -75,6 +75,8 @@ TEST_F(AppTest, CommandsRunByNameActOnTheActiveView) {
 
   // The modification tool needs a current object and continues it.
   EXPECT_EQ(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), kFail);
+  EXPECT_EQ(app->command_runs().back().error,
+            "Příkaz Modify.ModifyObjectCmd: v mapovém okně není aktuální objekt");
   auto line = THostObject::Create('L');
   line->AddElement("", {{1, 2, 0}});
   map->AddLayer(3).Insert(line.get());
