@@ -177,13 +177,13 @@ void THostApp::ShowDatabaseView(const std::string& name) {
     }
     const std::string prefix = name + ".";
     for (const std::string& f : shown.fields) {
-      const std::string column = f.size() > prefix.size() && SameText(f.substr(0, prefix.size()), prefix)
-                                     ? f.substr(prefix.size())
-                                     : f;
+      const std::string column =
+          f.size() > prefix.size() && SameText(f.substr(0, prefix.size()), prefix)
+              ? f.substr(prefix.size())
+              : f;
       const db::TField* field = data.FindField(column);
       if (!field) {
-        throw EDatabaseError(
-            Format("Tabulka %s nemá sloupec %s", table.c_str(), column.c_str()));
+        throw EDatabaseError(Format("Tabulka %s nemá sloupec %s", table.c_str(), column.c_str()));
       }
       shownFields.push_back(field->Index());
     }
@@ -206,7 +206,8 @@ void THostApp::ToolClick(THostMapView& view, int32_t button, int32_t wx, int32_t
     if (button != 0) return;
     if (view.DetectAt(wx, wy)) {
       const THostObject& o = *view.actual_object();
-      tool_log.push_back(Format("Commands.DetectObjCmd: aktuální objekt %d (%c)", o.id(), o.kind()));
+      tool_log.push_back(
+          Format("Commands.DetectObjCmd: aktuální objekt %d (%c)", o.id(), o.kind()));
     } else {
       tool_log.push_back("Commands.DetectObjCmd: pod bodem není žádný objekt");
     }

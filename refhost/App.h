@@ -92,9 +92,9 @@ struct TDbView {
   std::string table;                // the "Dbf1" entry: "<view>,<table>;<kind>;<path>"
   std::vector<std::string> fields;  // the "Field<n>" entries: "<view>.<column>"
   std::string connect;
-  std::string connection_string;    // what the table was opened with
-  std::string sql;                  // and the statement
-  std::vector<std::string> columns;  // the columns shown, all when no field is listed
+  std::string connection_string;               // what the table was opened with
+  std::string sql;                             // and the statement
+  std::vector<std::string> columns;            // the columns shown, all when no field is listed
   std::vector<std::vector<std::string>> rows;  // the first kKeptRows rows, values as texts
   int64_t row_count = 0;                       // rows in the table
 };

@@ -144,7 +144,8 @@ class TLegendDialog : public TComObject<ILegendDialog> {
       run.parent = parent_;
       run.legend_mode = mode;
       run.legend_layer = *layer;
-      for (const auto& [number, def] : hostMap->legend().defs) run.offered.emplace_back(number, def->name);
+      for (const auto& [number, def] : hostMap->legend().defs)
+        run.offered.emplace_back(number, def->name);
       auto& queue = app_->answers().legend;
       std::optional<int32_t> answer;
       if (!queue.empty()) {

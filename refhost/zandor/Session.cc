@@ -97,8 +97,8 @@ std::vector<std::string> FormatDbView(const refhost::TDbView& view, size_t maxRo
   for (size_t w : widths) rule += std::string(w + 2, '-') + "|";
   lines.push_back(rule);
   for (size_t r = 0; r < shown; ++r) lines.push_back(row(view.rows[r]));
-  lines.push_back(Format("řádků: %lld, zobrazeno %zu", static_cast<long long>(view.row_count),
-                         shown));
+  lines.push_back(
+      Format("řádků: %lld, zobrazeno %zu", static_cast<long long>(view.row_count), shown));
   return lines;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestDir.h"
 #include "data/Aliases.h"
 #include "data/DbUtils.h"
 #include "data/Errors.h"
@@ -15,7 +16,6 @@
 #include "db/DataSet.h"
 #include "host/Creators.h"
 #include "platform/ComRegistry.h"
-#include "TestDir.h"
 
 namespace paz::refhost {
 namespace {
@@ -149,8 +149,8 @@ class TInsertingSink : public TComObject<IQMEvent> {
   std::vector<std::string> log;
   bool sawDrawingDuringPress = false;
 
-  HResult PAZ_STDCALL OnMouseDown(IUnknown*, IQMapView* view, int32_t button, int32_t,
-                                  int32_t x, int32_t y) override {
+  HResult PAZ_STDCALL OnMouseDown(IUnknown*, IQMapView* view, int32_t button, int32_t, int32_t x,
+                                  int32_t y) override {
     log.push_back("down");
     if (button != 0 || inserted_) return kOk;
     inserted_ = true;
@@ -211,8 +211,8 @@ TEST_F(AppTest, UserInputReachesSinksThenTheHostsToolThenPostedPresses) {
 
   HostCheck(app->UserMove(view, 0, 5, 5), "move");
   HostCheck(app->UserClick(view, 0, 0, 10, 20), "click");
-  EXPECT_EQ(sink->log, (std::vector<std::string>{"cursor 0", "move", "cursor 0", "down", "cursor 0",
-                                                 "up"}));
+  EXPECT_EQ(sink->log,
+            (std::vector<std::string>{"cursor 0", "move", "cursor 0", "down", "cursor 0", "up"}));
   EXPECT_EQ(view.cursor, 0x77u);
   EXPECT_FALSE(sink->sawDrawingDuringPress);  // posted, not sent
   EXPECT_TRUE(app->modify_drawing());
@@ -242,7 +242,8 @@ TEST_F(AppTest, UserInputReachesSinksThenTheHostsToolThenPostedPresses) {
   EXPECT_EQ(view.actual_object(), nullptr);
   HostCheck(app->UserClick(view, 0, 0, 31, 41), "click");
   EXPECT_EQ(view.actual_object(), &line);
-  EXPECT_EQ(app->tool_log.back(), Format("Commands.DetectObjCmd: aktuální objekt %d (L)", line.id()));
+  EXPECT_EQ(app->tool_log.back(),
+            Format("Commands.DetectObjCmd: aktuální objekt %d (L)", line.id()));
 }
 
 // A map database with a phenomenon table of 25 rows.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestDir.h"
 #include "data/Aliases.h"
 #include "data/Codepage.h"
 #include "data/DbUtils.h"
@@ -14,7 +15,6 @@
 #include "db/DataSet.h"
 #include "host/Creators.h"
 #include "platform/ComRegistry.h"
-#include "TestDir.h"
 #include "refhost/zandor/Session.h"
 
 namespace paz::zandor {
@@ -96,15 +96,15 @@ TEST(ZandorHost, DatabaseViewLegendAndViewParametersArePrinted) {
   test::TTestDir dir;
   const std::string mapPath = WriteMapWithDatabaseView(dir.path());
   std::ostringstream out;
-  const TSessionScript script = ParseSessionScript(
-      "open-map " + mapPath + "\n"
-      "echo view\n"
-      "hostdialog legend 512\n"
-      "hostdialog legend 99\n"
-      "echo legend\n"
-      "params \"SnapMode=1\"\n"
-      "params \"SnapMode=1;X=10\"\n",
-      "t.zs");
+  const TSessionScript script = ParseSessionScript("open-map " + mapPath +
+                                                       "\n"
+                                                       "echo view\n"
+                                                       "hostdialog legend 512\n"
+                                                       "hostdialog legend 99\n"
+                                                       "echo legend\n"
+                                                       "params \"SnapMode=1\"\n"
+                                                       "params \"SnapMode=1;X=10\"\n",
+                                                   "t.zs");
   TZandorHost host({std::string(PAZ_BINARY_DIR) + "/PAZ.gm", "", dir.path()}, &script, out);
   ASSERT_TRUE(host.Execute(script.host[0])) << out.str();
   refhost::THostApp& app = host.app();
@@ -147,8 +147,7 @@ TEST(ZandorHost, DatabaseViewLegendAndViewParametersArePrinted) {
 
   // Without a tool of the module in the view the parameters have no receiver.
   EXPECT_FALSE(host.Execute(script.host[5]));
-  EXPECT_NE(out.str().find("t.zs, řádek 6: V okně není aktivní nástroj modulu"),
-            std::string::npos);
+  EXPECT_NE(out.str().find("t.zs, řádek 6: V okně není aktivní nástroj modulu"), std::string::npos);
   HostCheck(view.RegisterTool(0, u"PAZ.JevyNewCmd", 3), "RegisterTool");
   HostCheck(view.ToolStarted(0), "ToolStarted");
   host.Execute(script.host[6]);
