@@ -47,4 +47,12 @@ inline std::string UnescapeLine(std::string_view text) {
 // Host names (commands, tools, settings, INI sections) ignore letter case by
 // the one rule of base/CaseFold.h (FoldCase, SameText).
 
+// Without the blanks, tabs (and a line's carriage return) at either end.
+inline std::string Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return std::string(s);
+}
+
 }  // namespace paz::refhost
