@@ -88,7 +88,7 @@ HResult THostApp::ExecuteCommand(const char16_t* name, const char16_t* param1,
 HResult THostApp::RunCommand(const std::string& name, const std::optional<std::string>& param1) {
   THostMapView* view = active_view();
   if (SameText(name, "Commands.DetectObjCmd")) {
-    if (!view) return kFail;
+    if (!view) return FailWith(kFail, "Není otevřeno žádné mapové okno");
     view->SetActiveTool("Commands.DetectObjCmd");
     modifiedObject_.reset();
     drawing_ = false;
@@ -96,16 +96,18 @@ HResult THostApp::RunCommand(const std::string& name, const std::optional<std::s
   }
   if (SameText(name, "Modify.ModifyObjectCmd")) {
     // The modification tool continues the view's current object.
-    if (!view || !view->actual_object()) return kFail;
+    if (!view) return FailWith(kFail, "Není otevřeno žádné mapové okno");
+    if (!view->actual_object()) return FailWith(kFail, "Není vybrán žádný objekt k úpravě");
     view->SetActiveTool("Modify.ModifyObjectCmd");
     modifiedObject_ = ComPtr<THostObject>(view->actual_object());
     drawing_ = false;
     return kOk;
   }
   if (SameText(name, "Databaze.ShowDbCmd")) {
-    return param1 ? ShowDatabaseView(*param1) : kInvalidArg;
+    return param1 ? ShowDatabaseView(*param1)
+                  : FailWith(kInvalidArg, "Chybí jméno databázového pohledu");
   }
-  return kInvalidArg;
+  return FailWith(kInvalidArg, Format("Příkaz \"%s\" neexistuje", name.c_str()));
 }
 
 // Shows the database view the active map's settings file describes: the view
@@ -113,12 +115,13 @@ HResult THostApp::RunCommand(const std::string& name, const std::optional<std::s
 HResult THostApp::ShowDatabaseView(const std::string& name) {
   THostMapView* view = active_view();
   THostMap* map = view ? view->active_map() : nullptr;
-  if (!map) return kFail;
+  if (!map) return FailWith(kFail, "Není otevřena žádná mapa");
   const std::string ini = map->SettingsFileName();
   const auto list = ReadIniSection(ini, "Dbf6");
   const bool listed = std::any_of(list.begin(), list.end(),
                                   [&](const auto& kv) { return SameText(kv.second, name); });
-  if (!listed) return kFail;
+  if (!listed)
+    return FailWith(kFail, Format("Databázový pohled \"%s\" není v nastavení mapy", name.c_str()));
   TDbView shown{name, "", {}, ""};
   for (const auto& [key, value] : ReadIniSection(ini, "Dbf6_" + name)) {
     if (SameText(key, "Dbf1"))
@@ -128,7 +131,8 @@ HResult THostApp::ShowDatabaseView(const std::string& name) {
     else if (key.size() > 5 && SameText(key.substr(0, 5), "Field"))
       shown.fields.push_back(value);
   }
-  if (shown.table.empty()) return kFail;
+  if (shown.table.empty())
+    return FailWith(kFail, Format("Databázový pohled \"%s\" nemá tabulku", name.c_str()));
   dbView_ = std::move(shown);
   return kOk;
 }
@@ -202,5 +206,11 @@ HResult THostApp::Refresh() {
 }
 
 HResult THostApp::GetMainWindow(HostHandle* out) { return ReturnValue(mainWindow_, out); }
+
+HResult THostApp::GetErrorDescription(Bstr* description) {
+  const std::string text = TakeCallError();
+  const HResult hr = ReturnText(text, description);
+  return Succeeded(hr) && text.empty() ? kFalseResult : hr;
+}
 
 }  // namespace paz::refhost

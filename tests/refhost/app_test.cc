@@ -87,6 +87,11 @@ TEST_F(AppTest, CommandsRunByNameActOnTheActiveView) {
   HostCheck(app->RestoreTool(0), "IApp.RestoreTool");
   EXPECT_EQ(view.active_tool(), "");
   EXPECT_EQ(app->ExecuteCommand(u"Commands.NoSuchCmd", nullptr, nullptr), kInvalidArg);
+  // The host tells the caller what failed, once.
+  BstrHolder why;
+  EXPECT_EQ(app->GetErrorDescription(why.out()), kOk);
+  EXPECT_EQ(why.Utf8(), "Příkaz \"Commands.NoSuchCmd\" neexistuje");
+  EXPECT_EQ(app->GetErrorDescription(why.out()), kFalseResult);
 
   ASSERT_EQ(app->command_runs().size(), 5u);
   const TCommandRun& first = app->command_runs()[0];
@@ -151,6 +156,9 @@ TEST_F(AppTest, DatabaseViewIsReadFromTheMapSettingsFile) {
   EXPECT_EQ(app->db_view()->connect, "PAZ.ID,E,");
   // A view not listed in "Dbf6" is not shown.
   EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"Dalsi", nullptr), kFail);
+  BstrHolder why;
+  EXPECT_EQ(app->GetErrorDescription(why.out()), kOk);
+  EXPECT_EQ(why.Utf8(), "Databázový pohled \"Dalsi\" není v nastavení mapy");
 
   BstrHolder alias;
   HostCheck(map->GetAliasFileName(alias.out()), "GetAliasFileName");
