@@ -90,10 +90,12 @@ HResult THostApp::ExecuteCommand(const char16_t* name, const char16_t* param1,
       run.result = kFail;
       run.error = e.what();
     }
+    if (!Succeeded(run.result) && run.error.empty()) run.error = TakeCallError();
     if (!Succeeded(run.result) && run.error.empty())
       run.error = Format("Příkaz hostitele %s nelze provést", run.name.c_str());
     commandRuns_.push_back(run);
-    return run.result;
+    // The caller reads the text of a failure through IHostErrorInfo.
+    return Succeeded(run.result) ? run.result : FailWith(run.result, run.error);
   });
 }
 
@@ -123,7 +125,7 @@ HResult THostApp::RunCommand(const std::string& name, const std::optional<std::s
     ShowDatabaseView(*param1);
     return kOk;
   }
-  return kInvalidArg;
+  return FailWith(kInvalidArg, Format("Příkaz \"%s\" neexistuje", name.c_str()));
 }
 
 // Shows the database view the active map's settings file describes: the view
@@ -334,5 +336,11 @@ HResult THostApp::Refresh() {
 }
 
 HResult THostApp::GetMainWindow(HostHandle* out) { return ReturnValue(mainWindow_, out); }
+
+HResult THostApp::GetErrorDescription(Bstr* description) {
+  const std::string text = TakeCallError();
+  const HResult hr = ReturnText(text, description);
+  return Succeeded(hr) && text.empty() ? kFalseResult : hr;
+}
 
 }  // namespace paz::refhost

@@ -99,7 +99,7 @@ struct TDbView {
   int64_t row_count = 0;                       // rows in the table
 };
 
-class THostApp : public TComObject<IApp> {
+class THostApp : public TComObject<IApp, IHostErrorInfo> {
  public:
   // settingsPath: the host's settings file ("" keeps settings in memory);
   // workDir: where maps never saved live (default: the temporary directory).
@@ -171,6 +171,10 @@ class THostApp : public TComObject<IApp> {
   HResult PAZ_STDCALL RestoreTool(int32_t option) override;
   HResult PAZ_STDCALL Refresh() override;
   HResult PAZ_STDCALL GetMainWindow(HostHandle* window) override;
+
+  // IHostErrorInfo: the text of the last failed call of this host on the
+  // calling thread.
+  HResult PAZ_STDCALL GetErrorDescription(Bstr* description) override;
 
  private:
   HResult RunCommand(const std::string& name, const std::optional<std::string>& param1);

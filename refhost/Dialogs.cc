@@ -154,7 +154,7 @@ class TLegendDialog : public TComObject<ILegendDialog> {
       }
       if (answer && !hostMap->legend().FindDef(*answer)) {
         run.error = Format("Legenda mapy %s nemá vrstvu %d", hostMap->file_name().c_str(), *answer);
-        SetErrorText(run.error);
+        RecordCallError(run.error);
         app_->LogDialog(run);
         return kInvalidArg;
       }

@@ -46,12 +46,8 @@ int32_t MaxId(const THostObject& o) {
   return id;
 }
 
-thread_local std::string t_errorText;
-
 }  // namespace
 
-void SetErrorText(std::string text) { t_errorText = std::move(text); }
-std::string TakeErrorText() { return std::exchange(t_errorText, {}); }
 
 std::string TAliasTable::ToAliasNotation(const std::string& path) const {
   for (const auto& [name, dir] : entries) {
@@ -69,9 +65,9 @@ std::string TAliasTable::ToAliasNotation(const std::string& path) const {
 std::string TAliasTable::Resolve(const std::string& path) const {
   const size_t colon = path.find(':');
   if (colon == std::string::npos || colon == 0) return path;
-  const std::string name = AsciiLower(path.substr(0, colon));
+  const std::string name = path.substr(0, colon);
   for (const auto& [alias, dir] : entries) {
-    if (AsciiLower(alias) != name) continue;
+    if (!SameText(alias, name)) continue;
     std::string d = dir;
     while (d.size() > 1 && d.back() == '/') d.pop_back();
     std::string rest = path.substr(colon + 1);
@@ -327,7 +323,7 @@ HResult THostMap::NewObjectID(int32_t, int32_t* out) {
   try {
     *out = NextId();
   } catch (const EHostError& e) {
-    SetErrorText(e.what());
+    RecordCallError(e.what());
     return kFail;
   }
   return kOk;

@@ -17,12 +17,6 @@ namespace paz::refhost {
 
 class THostMap;
 
-// The Czech text of the last failure a host operation reported on this
-// thread, as a component leaves it in its error info beside the failed
-// status; TakeErrorText hands it over once and clears it.
-void SetErrorText(std::string text);
-std::string TakeErrorText();
-
 // Named directories of the host; paths under one are written "Name:/rest".
 struct TAliasTable {
   std::vector<std::pair<std::string, std::string>> entries;  // name, directory

@@ -18,8 +18,6 @@ namespace paz::zandor {
 namespace {
 
 constexpr int32_t kDescribe = 10;
-// The host promises room for a file name plus a class name.
-constexpr size_t kNameBufferSize = 1024;
 // Codes 100 and 300 write a text of no stated length; view parameters are a
 // few dozen bytes, so this leaves a wide margin.
 constexpr size_t kAnswerBufferSize = 64 * 1024;
@@ -84,7 +82,7 @@ void TGmModule::Finalize() {
 int32_t TGmModule::CommandCount() { return exports_.GetCommandCount(); }
 
 std::string TGmModule::CommandName(int32_t index) {
-  std::array<char, kNameBufferSize> buffer{};
+  std::array<char, kCommandNameSize> buffer{};
   exports_.GetCommandName(index, buffer.data());
   buffer.back() = '\0';
   return Cp1250ToUtf8(buffer.data());

@@ -229,14 +229,14 @@ bool TZandorHost::Report() {
                  c.param1 ? c.param1->c_str() : "-", c.param2 ? c.param2->c_str() : "-",
                  static_cast<unsigned>(c.result)));
     if (!c.error.empty()) Print("  hostitel: chyba: " + c.error);
-    if (Succeeded(c.result) && refhost::SameText(c.name, "Databaze.ShowDbCmd") && app_->db_view()) {
+    if (Succeeded(c.result) && SameText(c.name, "Databaze.ShowDbCmd") && app_->db_view()) {
       for (const std::string& line : FormatDbView(*app_->db_view(), kDbViewPrintedRows))
         Print("  hostitel: " + line);
     }
   }
   for (; toolLines_ < app_->tool_log.size(); ++toolLines_)
     Print("  hostitel: nástroj " + app_->tool_log[toolLines_]);
-  const std::string error = refhost::TakeErrorText();
+  const std::string error = TakeCallError();
   if (!error.empty()) Print("  hostitel: chyba: " + error);
   return complete;
 }

@@ -92,8 +92,18 @@ bool IsLetterCode(std::string_view kod) {
   return !kod.empty() && (kod.front() == 'A' || kod.front() == 'B');
 }
 
+int DigitsValue(std::string_view text) {
+  if (text.empty() || text.size() > 9) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 std::string ValueListKey(std::string_view kod, std::string_view adresar) {
-  if (StrToIntDef(FirstChars(adresar, 2), 0) >= 2) return FirstChars(adresar, 5);
+  if (DigitsValue(FirstChars(adresar, 2)) >= 2) return FirstChars(adresar, 5);
   return std::string(kod);
 }
 

@@ -50,9 +50,13 @@ std::string LayerColumnName(db::TDataSet& dataset);
 // by code as well.
 bool IsLetterCode(std::string_view kod);
 
+// The value of a text made only of the digits 0-9; -1 for any other text,
+// blanks, tabs and signs included ("01 " is no number here).
+int DigitsValue(std::string_view text);
+
 // The key under which a phenomenon's value lists are stored: the first five
-// characters of the theme directory when its first two read as an integer of
-// 2 or more ("12_Vodstvo" -> "12_Vo"), else the code.
+// characters of the theme directory when its first two are digits reading 2
+// or more ("12_Vodstvo" -> "12_Vo"), else the code.
 std::string ValueListKey(std::string_view kod, std::string_view adresar);
 
 // ---- statements on _CiselnikJevu ----

@@ -31,15 +31,8 @@ class TUpdateGuard {
 
 }  // namespace
 
-std::string JevOfLeafText(std::string_view text) {
-  std::string jev(text);
-  for (size_t open = jev.find('('); open != std::string::npos; open = jev.find('('))
-    jev.erase(0, open + 1);
-  return WithoutLastChar(jev);
-}
-
 bool IsValidNewCode(std::string_view code) {
-  return CharCount(code) == 4 && StrToIntDef(CharsFrom(code, 1), 0) > 0;
+  return CharCount(code) == 4 && DigitsValue(CharsFrom(code, 1)) > 0;
 }
 
 TJevDialog::TJevDialog(TComponent* owner) : TForm(owner, "JevDialog") {
@@ -109,6 +102,10 @@ void TJevDialog::Fill(db::TDataSet& dataset, std::string_view kod, std::string_v
                                                : rowKod + " " + popis + " (" + rowJev + ")";
       if (!group || group->Text != groupText) group = &TL.AddChild(theme, groupText);
       TTreeNode& leaf = TL.AddChild(group, leafText);
+      // The keys travel with the node: a text can hold parentheses and
+      // codes of any length, so it is never parsed back.
+      leaves_.push_back({rowKod, tema, rowJev});
+      leaf.Data = static_cast<intptr_t>(leaves_.size());
       if (rowKod == kod && rowJev == jev) toSelect = &leaf;
     }
   }
@@ -117,6 +114,7 @@ void TJevDialog::Fill(db::TDataSet& dataset, std::string_view kod, std::string_v
 
 void TJevDialog::ClearTree() {
   TL.Clear();
+  leaves_.clear();
   typeAhead_.clear();
 }
 
@@ -139,11 +137,11 @@ void TJevDialog::TLClick(TComponent&) {
 }
 
 void TJevDialog::TakeLeaf(const TTreeNode& leaf) {
-  const TTreeNode* group = &leaf;
-  while (group->Parent() && group->Parent()->Parent()) group = group->Parent();
-  pickedKod_ = letterCode_ ? FirstChars(group->Text, 4) : Trim(FirstChars(leaf.Text, 5));
-  pickedJev_ = JevOfLeafText(leaf.Text);
-  pickedTema_ = group->Parent() ? group->Parent()->Text : std::string();
+  if (leaf.Data <= 0 || static_cast<size_t>(leaf.Data) > leaves_.size()) return;
+  const TLeafKeys& keys = leaves_[static_cast<size_t>(leaf.Data) - 1];
+  pickedKod_ = keys.kod;
+  pickedTema_ = keys.tema;
+  pickedJev_ = keys.jev;
 }
 
 void TJevDialog::TLDblClick(TComponent&) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
@@ -57,9 +58,17 @@ class TJevDialog : public TForm {
   void Edit1Change(TComponent& sender);
 
  private:
+  // The catalogue row a leaf shows; a leaf's Data is its index here + 1.
+  struct TLeafKeys {
+    std::string kod;
+    std::string tema;
+    std::string jev;
+  };
+
   void TakeLeaf(const TTreeNode& leaf);
   void SearchTypeAhead();
 
+  std::vector<TLeafKeys> leaves_;
   bool letterCode_ = false;
   std::string typeAhead_;
   std::string pickedKod_;
@@ -67,12 +76,8 @@ class TJevDialog : public TForm {
   std::string pickedJev_;
 };
 
-// The table name inside a leaf text: the text between its last "(" and the
-// closing ")" ("Plochy (ostatní) (PlochyP)" gives "PlochyP").
-std::string JevOfLeafText(std::string_view text);
-
 // True for a new code the code entry accepts: four characters whose last
-// three read as an integer greater than 0 ("A001", "1001").
+// three are digits reading more than 0 ("A001", "1001"; not "A01 ").
 bool IsValidNewCode(std::string_view code);
 
 }  // namespace paz

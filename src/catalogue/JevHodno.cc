@@ -56,6 +56,12 @@ std::string FieldTypeWord(db::TAdoType type) {
   }
 }
 
+std::string FieldTypeWord(const db::TColumnDef& column) {
+  if (column.type == db::TAdoType::Numeric)
+    return column.numericScale > 0 ? "desetinné číslo" : "celé číslo";
+  return FieldTypeWord(column.type);
+}
+
 TForm2::TForm2(TComponent* owner) : TForm(owner, "Form2") {
   BorderStyle = TBorderStyle::bsDialog;
   SetClientWidth(kClientWidth);
@@ -162,7 +168,7 @@ void TForm2::LBClick(TComponent&) {
   db::TDataSet* catalogue = DSCis.DataSet();
   if (catalogue) PostPendingRow();
   db::TField* field = Dbf.FindField(attribute);
-  LabelTyp.SetCaption(field ? FieldTypeWord(field->DataType()) : std::string());
+  LabelTyp.SetCaption(field ? FieldTypeWord(field->Def()) : std::string());
   if (!catalogue) return;
   catalogue->Close();
   catalogue->SetCommandText(SqlValueList(key_, jev_, attribute));

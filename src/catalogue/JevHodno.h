@@ -19,6 +19,10 @@ namespace paz {
 // The word LabelTyp shows for a field type; empty for types without one
 // (currency, decimal, bytes, auto-increment and the like).
 std::string FieldTypeWord(db::TAdoType type);
+// The word for a column: as for its type, except that a decimal column (a
+// dBase number of a width without an integer type of its own) is a whole or
+// a decimal number by its scale.
+std::string FieldTypeWord(const db::TColumnDef& column);
 
 class TForm2 : public TForm {
  public:

@@ -76,6 +76,7 @@ TDataSet::~TDataSet() {
   try {
     Close();
   } catch (...) {
+    ReportDroppedError("Zavření datové sady");
   }
 }
 
@@ -382,6 +383,7 @@ TBulkRun::~TBulkRun() {
     try {
       engine_->Rollback();
     } catch (...) {
+      ReportDroppedError("Vrácení hromadného zápisu");
     }
   }
 }

@@ -1,13 +1,16 @@
 #include "db/Engine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "base/Errors.h"
 #include "base/Format.h"
 #include "db/Convert.h"
+#include "platform/FileNames.h"
 
 namespace paz::db {
 
@@ -87,6 +90,43 @@ std::optional<int64_t> TCursor::Locate(int column, const TValue& v) {
 
 // ---------------------------------------------------------------- engines
 
+namespace {
+
+std::mutex gReporterMutex;
+TDroppedErrorReporter gReporter;
+
+}  // namespace
+
+void ReportDroppedError(const char* what) noexcept {
+  std::string reason = "Neznámá chyba";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  std::string message;
+  try {
+    message = Format("%s se nezdařilo: %s", what, reason.c_str());
+    TDroppedErrorReporter reporter;
+    {
+      std::lock_guard lock(gReporterMutex);
+      reporter = gReporter;
+    }
+    if (reporter) {
+      reporter(message);
+      return;
+    }
+  } catch (...) {
+  }
+  std::fprintf(stderr, "PAZ: %s se nezdařilo: %s\n", what, reason.c_str());
+}
+
+TDroppedErrorReporter SetDroppedErrorReporter(TDroppedErrorReporter reporter) {
+  std::lock_guard lock(gReporterMutex);
+  return std::exchange(gReporter, std::move(reporter));
+}
+
 std::string TEngine::RequireTable(const std::string& name) {
   auto t = FindTable(name);
   if (!t) throw EDatabaseError(Format("Tabulka [%s] neexistuje", name.c_str()));
@@ -123,8 +163,12 @@ void RetireEngine(const TConnectionTarget& target) {
 }
 
 std::shared_ptr<TEngine> AcquireEngine(const TConnectionTarget& target) {
-  std::string path = CanonicalPath(target.path);
-  std::string key = RegistryKey(target);
+  // A database named in another letter case than the disk's is the file the
+  // case-insensitive existence checks found; that file is the one opened.
+  TConnectionTarget found = target;
+  found.path = ResolveFileCase(target.path);
+  std::string path = CanonicalPath(found.path);
+  std::string key = RegistryKey(found);
   std::lock_guard lock(gRegistryMutex);
   auto& reg = Registry();
   std::erase_if(reg, [](const auto& entry) { return entry.second.expired(); });

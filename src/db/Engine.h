@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,15 @@ class TEngine {
   std::string RequireTable(const std::string& name);
 };
 
+// Reports an error a destructor cannot raise, such as a failed rollback:
+// "<what> se nezdařilo: <reason>" goes to the installed reporter (standard
+// error until the user interface installs one). Call only inside a catch
+// block; never raises, also when the reporter does.
+void ReportDroppedError(const char* what) noexcept;
+using TDroppedErrorReporter = std::function<void(const std::string& message)>;
+// Installs the reporter (empty: standard error); answers the previous one.
+TDroppedErrorReporter SetDroppedErrorReporter(TDroppedErrorReporter reporter);
+
 // Commits at Commit(), rolls back when destroyed without it.
 class TTransaction {
  public:
@@ -108,6 +118,7 @@ class TTransaction {
       try {
         e_.Rollback();
       } catch (...) {
+        ReportDroppedError("Vrácení transakce");
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "host/Com.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,9 +59,39 @@ bool SameObject(IUnknown* a, IUnknown* b) {
   return ua && ua.get() == ub.get();
 }
 
+namespace {
+
+std::atomic<IUnknown*> gHostErrorSource{nullptr};
+thread_local std::string tCallError;
+
+}  // namespace
+
+void SetHostErrorSource(IUnknown* host) { gHostErrorSource.store(host); }
+
 void HostFailed(HResult hr, const char* operation) {
-  throw EHostError(Format("Volání hostitele %s selhalo (chyba 0x%08X)", operation,
-                          static_cast<unsigned>(hr)));
+  std::string text;
+  if (IUnknown* host = gHostErrorSource.load()) {
+    ComPtr<IHostErrorInfo> info;
+    BstrHolder description;
+    if (Succeeded(host->QueryInterface(IHostErrorInfo::kIid, reinterpret_cast<void**>(info.out()))) &&
+        info && info->GetErrorDescription(description.out()) == kOk)
+      text = description.Utf8();
+  }
+  if (text.empty())
+    throw EHostError(Format("Volání hostitele %s selhalo (chyba 0x%08X)", operation,
+                            static_cast<unsigned>(hr)));
+  throw EHostError(Format("Volání hostitele %s selhalo: %s (chyba 0x%08X)", operation,
+                          text.c_str(), static_cast<unsigned>(hr)));
 }
+
+void RecordCallError(std::string_view text) noexcept {
+  try {
+    tCallError.assign(text);
+  } catch (...) {
+    tCallError.clear();  // no room for the text: better none than a stale one
+  }
+}
+
+std::string TakeCallError() { return std::exchange(tCallError, std::string()); }
 
 }  // namespace paz

@@ -129,6 +129,18 @@ struct IUnknown {
   ~IUnknown() = default;
 };
 
+// The host's own account of its last failed call on the calling thread, in
+// the manner of the system's error objects. A host that keeps one answers
+// this interface on its application object. GetErrorDescription hands out the
+// text and forgets it; kFalseResult with an empty text when there is none.
+struct IHostErrorInfo : IUnknown {
+  static constexpr Guid kIid = MakeGuid("{5B0E3C6A-8F41-4D2E-9C77-2E6A1B9D4F10}");
+  virtual HResult PAZ_STDCALL GetErrorDescription(Bstr* description) = 0;
+
+ protected:
+  ~IHostErrorInfo() = default;
+};
+
 // Holds one reference to a COM object.
 template <class T>
 class ComPtr {
@@ -183,7 +195,14 @@ class ComPtr {
 // Compares two interface references by object identity (their IUnknown).
 bool SameObject(IUnknown* a, IUnknown* b);
 
-// Raises EHostError naming the failed operation.
+// The caller's side: the object HostFailed asks for IHostErrorInfo to learn
+// the host's own text of a failure. The module sets its host application
+// when it starts and clears it before letting go of it; the caller keeps the
+// reference, none is taken here.
+void SetHostErrorSource(IUnknown* host);
+
+// Raises EHostError naming the failed operation and, when the host tells one,
+// its own text of the failure.
 [[noreturn]] void HostFailed(HResult hr, const char* operation);
 
 // Raises EHostError naming the failed operation when hr is a failure status.
@@ -192,6 +211,17 @@ bool SameObject(IUnknown* a, IUnknown* b);
 inline void HostCheck(HResult hr, const char* operation) {
   if (!Succeeded(hr)) [[unlikely]]
     HostFailed(hr, operation);
+}
+
+// The implementer's side: the text of the failing call on this thread, kept
+// for the caller to read through IHostErrorInfo. Guarded clears it when a call
+// starts and records an exception's message; FailWith records a text of the
+// implementer's own and returns the status.
+void RecordCallError(std::string_view text) noexcept;
+std::string TakeCallError();
+inline HResult FailWith(HResult hr, std::string_view text) noexcept {
+  RecordCallError(text);
+  return hr;
 }
 
 }  // namespace paz

@@ -135,16 +135,20 @@ inline std::string InText(const char16_t* text) {
 }
 
 // Runs body and maps an exception to a status: EListError (a bad argument or
-// index) to kInvalidArg, anything else to kFail. Interface
-// implementations wrap work that may throw in it.
+// index) to kInvalidArg, anything else to kFail; the exception's message is
+// kept for the caller (RecordCallError). Interface implementations wrap work
+// that may throw in it.
 template <class F>
 HResult Guarded(F&& body) noexcept {
   try {
+    RecordCallError({});
     return body();
-  } catch (const EListError&) {
-    return kInvalidArg;
+  } catch (const EListError& e) {
+    return FailWith(kInvalidArg, e.what());
   } catch (const std::bad_alloc&) {
-    return static_cast<HResult>(0x8007000E);  // out of memory
+    return FailWith(static_cast<HResult>(0x8007000E), "Nedostatek paměti");  // out of memory
+  } catch (const std::exception& e) {
+    return FailWith(kFail, e.what());
   } catch (...) {
     return kFail;
   }

@@ -1,6 +1,7 @@
 // The module's seven exports as a host resolves them by name and calls them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -9,6 +10,10 @@
 #include "host/Com.h"
 
 namespace paz {
+
+// Bytes of the buffer a host hands to GetCommandName. The module writes at
+// most kCommandNameSize - 1 characters and always the terminating zero.
+inline constexpr size_t kCommandNameSize = 1024;
 
 using InitializePluginFn = void(PAZ_STDCALL*)(IUnknown* app);
 using FinalizePluginFn = void(PAZ_STDCALL*)();

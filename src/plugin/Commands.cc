@@ -42,7 +42,7 @@ void DescribeButton(TCommandInfo& info, uint32_t flags, const char* menuPath, co
 
 bool TJevyHelpCmd::Execute(IQMapView*) {
   std::string page = HostDataDir;
-  if (page.empty() || page.back() != '/') page += '/';
+  if (!page.empty() && page.back() != '/') page += '/';
   page += kHelpPage;
   // What the opener makes of a missing page is its own affair.
   ShellOpen(page);

@@ -1,15 +1,27 @@
 #include "plugin/Plugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+#include <variant>
 #include <vector>
 
 #include "data/Aliases.h"
 #include "base/Codepage.h"
 #include "base/Errors.h"
+#include "base/Format.h"
+#include "db/Engine.h"
 #include "phenomena/CoordConv.h"
 #include "plugin/Commands.h"
+#include "host/ExportTypes.h"
 #include "plugin/HostLink.h"
 #include "plugin/ModuleFile.h"
 #include "plugin/OwnerWindow.h"
@@ -31,13 +43,69 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Where the system offers no window list to search, the host tells its main
-// window itself.
+// window itself. A host that cannot tell it leaves the module's dialogs
+// without an owner; start-up goes on.
 HostHandle HostOwnerWindow(IApp& app) {
   const std::vector<TTopWindow> windows = EnumTopLevelWindows();
   if (!windows.empty()) return FindHostOwnerWindow(windows);
   HostHandle window = 0;
-  HostCheck(app.GetMainWindow(&window), "IApp.GetMainWindow");
+  if (!Succeeded(app.GetMainWindow(&window))) return 0;
   return window;
+}
+
+// The system's reason for a failure, in Czech.
+std::string CzechReason(const std::error_code& code) {
+  if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+    switch (static_cast<std::errc>(code.value())) {
+      case std::errc::no_such_file_or_directory: return "soubor nebo adresář neexistuje";
+      case std::errc::permission_denied:
+      case std::errc::operation_not_permitted: return "přístup byl odepřen";
+      case std::errc::file_exists: return "soubor již existuje";
+      case std::errc::no_space_on_device: return "na disku není místo";
+      case std::errc::read_only_file_system: return "disk je jen pro čtení";
+      case std::errc::not_a_directory: return "část cesty není adresář";
+      case std::errc::is_a_directory: return "cesta je adresář";
+      case std::errc::directory_not_empty: return "adresář není prázdný";
+      case std::errc::filename_too_long: return "jméno souboru je příliš dlouhé";
+      case std::errc::device_or_resource_busy: return "soubor je používán";
+      case std::errc::too_many_files_open: return "je otevřeno příliš mnoho souborů";
+      case std::errc::io_error: return "chyba čtení nebo zápisu";
+      case std::errc::cross_device_link: return "soubor nelze přesunout na jiný disk";
+      default: break;
+    }
+  }
+  return Format("systémová chyba %d", code.value());
+}
+
+// The message the user sees for an exception. The module's own errors are
+// Czech already; the standard library's English texts are replaced by Czech
+// ones naming what failed (the file and the system's reason where known).
+std::string CzechMessage(const std::exception& e) {
+  if (const auto* f = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+    const std::string reason = CzechReason(f->code());
+    if (!f->path2().empty())
+      return Format("Operace se soubory \"%s\" a \"%s\" se nezdařila: %s", f->path1().c_str(),
+                    f->path2().c_str(), reason.c_str());
+    if (!f->path1().empty())
+      return Format("Operace se souborem \"%s\" se nezdařila: %s", f->path1().c_str(),
+                    reason.c_str());
+    return Format("Operace se soubory se nezdařila: %s", reason.c_str());
+  }
+  if (const auto* sys = dynamic_cast<const std::system_error*>(&e))
+    return Format("Volání systému se nezdařilo: %s", CzechReason(sys->code()).c_str());
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "Nedostatek paměti";
+  if (dynamic_cast<const std::out_of_range*>(&e)) return "Vnitřní chyba modulu: index mimo rozsah";
+  if (dynamic_cast<const std::length_error*>(&e)) return "Vnitřní chyba modulu: údaj je příliš dlouhý";
+  if (dynamic_cast<const std::invalid_argument*>(&e) || dynamic_cast<const std::domain_error*>(&e))
+    return "Vnitřní chyba modulu: neplatný argument";
+  if (dynamic_cast<const std::range_error*>(&e) || dynamic_cast<const std::overflow_error*>(&e) ||
+      dynamic_cast<const std::underflow_error*>(&e))
+    return "Výsledek výpočtu je mimo rozsah";
+  if (dynamic_cast<const std::bad_cast*>(&e) || dynamic_cast<const std::bad_variant_access*>(&e) ||
+      dynamic_cast<const std::bad_optional_access*>(&e) ||
+      dynamic_cast<const std::bad_function_call*>(&e))
+    return "Vnitřní chyba modulu: nesprávný typ údaje";
+  return "Vnitřní chyba modulu";
 }
 
 // The module's own exception handler: the message as an error box.
@@ -49,6 +117,10 @@ void ShowModuleException(const std::exception& e) {
 }  // namespace
 
 TModule::TModule(std::string moduleFile) : moduleFile_(std::move(moduleFile)) {
+  // Errors no destructor may raise (a failed rollback) reach the user as
+  // error boxes too.
+  previousReporter_ =
+      db::SetDroppedErrorReporter([](const std::string& message) { ShowError(message); });
   LoadHostSettings();
   InitCoordConstants();
   ThemeSwitcher();
@@ -57,6 +129,8 @@ TModule::TModule(std::string moduleFile) : moduleFile_(std::move(moduleFile)) {
 
 TModule::~TModule() {
   commands_.reset();
+  db::SetDroppedErrorReporter(std::move(previousReporter_));
+  if (app_) SetHostErrorSource(nullptr);
   ClearHostSettings();
 }
 
@@ -71,6 +145,8 @@ TPluginCmds& TModule::Commands() {
 
 void TModule::Initialize(IUnknown* app) {
   app_ = QueryHostInterface<IApp>(app, "IApp");
+  // The host's texts of failed calls come from the application held here.
+  SetHostErrorSource(app_.get());
   if (!app_) return;
   TApplication& application = Application();
   application.OwnerWindow = static_cast<intptr_t>(HostOwnerWindow(*app_));
@@ -85,7 +161,10 @@ int32_t TModule::CommandCount() { return Commands().Count(); }
 void TModule::CommandName(int32_t index, char* buffer) {
   const std::string name = Utf8ToCp1250(Commands().CommandName(index));
   if (!buffer) throw EPazError("Chybí místo pro jméno příkazu");
-  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  // A name longer than the host's buffer is cut, never written past it.
+  const size_t n = std::min(name.size(), kCommandNameSize - 1);
+  std::memcpy(buffer, name.data(), n);
+  buffer[n] = '\0';
 }
 
 int32_t TModule::CommandIndex(const char* name) {
@@ -114,8 +193,12 @@ void ReportCurrentException() noexcept {
   try {
     try {
       std::rethrow_exception(error);
-    } catch (const std::exception& e) {
+    } catch (const EPazError& e) {
       Application().HandleException(e);
+    } catch (const EAbort& e) {
+      Application().HandleException(e);
+    } catch (const std::exception& e) {
+      Application().HandleException(EPazError(CzechMessage(e)));
     } catch (...) {
       Application().HandleException(EPazError(kUnknownError));
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "db/Engine.h"
 #include "host/Com.h"
 #include "host/HostIntf.h"
 #include "plugin/PlugDef.h"
@@ -36,7 +37,8 @@ class TModule {
   void Finalize();
 
   int32_t CommandCount();
-  // Writes the zero-terminated code page 1250 name of command `index`.
+  // Writes the zero-terminated code page 1250 name of command `index` into a
+  // buffer of kCommandNameSize bytes, cut to fit.
   void CommandName(int32_t index, char* buffer);
   int32_t CommandIndex(const char* name);
   int32_t Message(int32_t index, int32_t code, void* param, char* text);
@@ -48,6 +50,7 @@ class TModule {
  private:
   std::string moduleFile_;
   ComPtr<IApp> app_;
+  db::TDroppedErrorReporter previousReporter_;
   std::unique_ptr<TPluginCmds> commands_;
 };
 

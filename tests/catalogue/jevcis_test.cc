@@ -120,6 +120,9 @@ TEST(CatalogueKeys, LetterCodeAndValueListKey) {
       {"A001", "A_Doprava", "A001"},   {"0101", "02_X", "02_X"},
       {"0101", "1", "0101"},           {"0101", "", "0101"},
       {"A001", "2_Voda", "A001"},      {"A001", "99Říční toky", "99Říč"},
+      // The first two characters must both be digits.
+      {"A001", "2 Voda", "A001"},      {"A001", "2\tVoda", "A001"},
+      {"A001", " 2_Voda", "A001"},     {"A001", "+2_Voda", "A001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kod) + " " + c.adresar);
@@ -219,15 +222,34 @@ TEST_F(OpenCatalogueTest, FailuresLeaveNoConnection) {
 }
 
 TEST_F(OpenCatalogueTest, CatalogueFileInAnotherLetterCase) {
-  MakeCatalogue(PazDir() + "/pazcis.MDB");
-  PutAlias("PAZ", PazDir() + "/;dBase;" + dir_ / "Jinde/Mapy");
-  db::TDataSet ds;
-  ASSERT_TRUE(OpenCatalogue(ds).connected);
-  ds.SetCommandText(SqlAllJevy());
-  ds.Open();
-  EXPECT_EQ(ds.RecordCount(), 1);
-  // The delivered file was opened, not a new empty one created beside it.
-  EXPECT_FALSE(std::filesystem::exists(PazDir() + "/PAZCis.mdb"));
+  // The file on disk is spelled differently from the name the alias or the
+  // dBase layout gives; both layouts open it.
+  struct Case {
+    const char* layout;
+    std::string onDisk;
+    std::string aliasValue;
+    std::string asNamed;
+  };
+  const Case cases[] = {
+      {"dBase", PazDir() + "/pazcis.MDB", PazDir() + "/;dBase;" + dir_ / "Jinde/Mapy",
+       PazDir() + "/PAZCis.mdb"},
+      {"Access", PazDir() + "/katalog.MDB", PazDir() + "/;Access;" + PazDir() + "/Katalog.mdb",
+       PazDir() + "/Katalog.mdb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    std::filesystem::remove_all(PazDir());
+    MakeCatalogue(c.onDisk);
+    PutAlias("PAZ", c.aliasValue);
+    db::TDataSet ds;
+    ASSERT_TRUE(OpenCatalogue(ds).connected);
+    ds.SetCommandText(SqlAllJevy());
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 1);
+    ds.Close();
+    // The delivered file was opened, not a new empty one created beside it.
+    EXPECT_FALSE(std::filesystem::exists(c.asNamed));
+  }
 }
 
 TEST_F(TCatalogueTest, LayerColumnDecision) {

@@ -33,6 +33,16 @@ const std::vector<TJevRow> kOtherRows = {
     {"C001", "Zeleň", "Lesy", "Lesy", "LesyP", "C_Zelen", 5},
 };
 
+// Codes and table names whose display texts cannot be read back.
+const std::vector<TJevRow> kOddRows = {
+    {"1", "Voda", "Plochy", "Nádrže", "NadrzeP", "12_Voda", 1},
+    {"12", "Voda", "Plochy", "Tůně", "Tune(2)P", "12_Voda", 2},
+};
+const std::vector<TJevRow> kOddLetterRows = {
+    {"A1", "Doprava", "Silnice", "Silnice", "SilniceL", "A_Doprava", 1},
+    {"A1", "Doprava", "Silnice", "Most", "Most (L", "A_Doprava", 2},
+};
+
 // The tree as indented lines, "+" marking expanded nodes and "*" the
 // selected one.
 std::string Dump(const TTreeView& tree) {
@@ -142,6 +152,13 @@ TEST_F(JevDialogTest, ClickingLeavesPicksCodeThemeAndTable) {
       {&kOtherRows, {"Voda", "Plochy", "12345 Vodní plochy (VodaP)"}, "12345", "Voda", "VodaP"},
       {&kOtherRows, {"Voda", "Plochy", "1234 Vodní plochy (Voda2P)"}, "1234", "Voda", "Voda2P"},
       {&kOtherRows, {"Zeleň", "Lesy", "C001 Lesy (LesyP)"}, "C001", "Zeleň", "LesyP"},
+      // Keys no display text gives back: short codes, a table name with
+      // parentheses of its own.
+      {&kOddRows, {"Voda", "Plochy", "1 Nádrže (NadrzeP)"}, "1", "Voda", "NadrzeP"},
+      {&kOddRows, {"Voda", "Plochy", "12 Tůně (Tune(2)P)"}, "12", "Voda", "Tune(2)P"},
+      {&kOddLetterRows, {"Doprava", "A1 Silnice", "Silnice (SilniceL)"}, "A1", "Doprava",
+       "SilniceL"},
+      {&kOddLetterRows, {"Doprava", "A1 Silnice", "Most (Most (L)"}, "A1", "Doprava", "Most (L"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.back());
@@ -248,9 +265,10 @@ TEST_F(JevDialogTest, CodeEntryMode) {
     const char* code;
     bool ok;
   };
-  const Case cases[] = {{"A001", true},  {"1001", true},  {"Č999", true}, {"A000", false},
+  const Case cases[] = {{"A001", true},  {"1001", true},  {"Č999", true},  {"A000", false},
                         {"A01", false},  {"A-01", false}, {"Axyz", false}, {"A0011", false},
-                        {"", false}};
+                        {"", false},     {"A01 ", false}, {"A01\t", false}, {"A 01", false},
+                        {"A+01", false}, {"A1e2", false}};
   std::vector<TUiAction> actions = {{"expect", "TL", {"visible", "off"}},
                                     {"expect", "Label1", {"visible", "on"}}};
   for (const Case& c : cases) {
@@ -274,12 +292,6 @@ TEST_F(JevDialogTest, FillWithoutCatalogueRaisesAndLeavesTreeEmpty) {
   EXPECT_EQ(Show({{"expect", "Btn", {"enabled", "off"}}, {"esc"}}), mrCancel);
 }
 
-TEST(JevOfLeafText, TextInsideTheLastParentheses) {
-  EXPECT_EQ(JevOfLeafText("Plochy (ostatní) (PlochyP)"), "PlochyP");
-  EXPECT_EQ(JevOfLeafText("12345 Vodní plochy (VodaP)"), "VodaP");
-  EXPECT_EQ(JevOfLeafText("Říční (úsek) (Řeky)"), "Řeky");
-  EXPECT_EQ(JevOfLeafText("Bez ()"), "");
-}
 
 }  // namespace
 }  // namespace paz

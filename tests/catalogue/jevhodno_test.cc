@@ -226,6 +226,43 @@ TEST_F(ValueListTest, MissingTemplateRaisesBeforeShowing) {
   EXPECT_FALSE(static_cast<bool>(catalogue_.OnDataChange));
 }
 
+TEST_F(ValueListTest, EveryDBaseNumberHasATypeWord) {
+  // Widths with an integer type of their own and widths without one; whole
+  // and decimal numbers.
+  db::ExecuteSql(ConnectionStringOf(spec_),
+                 "create table [CislaP] (N10 numeric(10,0), N1 numeric(1,0), N11 numeric(11,0), "
+                 "N6 numeric(6,0), N20 numeric(20,0), N19 numeric(19,0), D8 numeric(8,2), "
+                 "D20 numeric(20,6), DBL double)");
+  const struct {
+    const char* attribute;
+    const char* word;
+    int precision;  // of the declared number as the engine reports it back; 0 = an integer type
+  } cases[] = {
+      {"N10", "celé číslo", 10},     {"N1", "celé číslo", 1},        {"N11", "celé číslo", 0},
+      {"N6", "celé číslo", 0},       {"N20", "celé číslo", 0},       {"N19", "celé číslo", 19},
+      {"D8", "desetinné číslo", 8},  {"D20", "desetinné číslo", 20}, {"DBL", "desetinné číslo", 20},
+  };
+  backend_.OnForm("Form2", [&](TForm& form) {
+    TForm2& f = static_cast<TForm2&>(form);
+    for (const auto& c : cases) {
+      PlayAction(f, {"select", "LB", {c.attribute}});
+      EXPECT_EQ(f.LabelTyp.Caption(), c.word) << c.attribute;
+    }
+    PressButton(f, "Button1");
+  });
+  form_->Execute(catalogue_, "A002", spec_, "CislaP");
+
+  // The declared widths still come back as declared.
+  db::TDataSet dbf;
+  dbf.SetConnectionString(ConnectionStringOf(spec_));
+  dbf.SetCommandText("select * from [CislaP]");
+  dbf.Open();
+  for (const auto& c : cases) {
+    if (c.precision == 0) continue;
+    EXPECT_EQ(dbf.FieldByName(c.attribute).Def().precision, c.precision) << c.attribute;
+  }
+}
+
 TEST(FieldTypeWord, EveryKind) {
   using T = db::TAdoType;
   const struct {
@@ -244,6 +281,22 @@ TEST(FieldTypeWord, EveryKind) {
       {int(T::GUID), ""},             {204, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldTypeWord(static_cast<T>(c.type)), c.word) << c.type;
+
+  // A column: a decimal is worded by its scale; currency keeps no word.
+  const struct {
+    T type;
+    int scale;
+    const char* word;
+  } columns[] = {{T::Numeric, 0, "celé číslo"},
+                 {T::Numeric, 2, "desetinné číslo"},
+                 {T::Currency, 4, ""},
+                 {T::Integer, 0, "celé číslo"}};
+  for (const auto& c : columns) {
+    db::TColumnDef column;
+    column.type = c.type;
+    column.numericScale = c.scale;
+    EXPECT_EQ(FieldTypeWord(column), c.word) << int(c.type) << "," << c.scale;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "base/Errors.h"
 #include "db/DataSet.h"
+#include "db/Engine.h"
 #include "sql_test_util.h"
 
 namespace paz::db::test {
@@ -368,6 +370,46 @@ TEST_P(TDataSetTest, AFileReplacedOnDiskIsReadAfresh) {
     held.Close();
     EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "42;43");
     EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"mapa.mdb"});
+  }
+}
+
+// A rollback that cannot undo a table creation (its file has become a
+// directory, which no one may delete as a file) is reported, once, with its
+// reason, through the installed reporter; the destructor does not raise.
+TEST(DroppedErrors, AFailedRollbackIsReportedByTheDestructor) {
+  std::vector<std::string> reported;
+  TDroppedErrorReporter previous =
+      SetDroppedErrorReporter([&](const std::string& m) { reported.push_back(m); });
+  struct Restore {
+    TDroppedErrorReporter& previous;
+    ~Restore() { SetDroppedErrorReporter(std::move(previous)); }
+  } restore{previous};
+
+  const struct {
+    const char* kind;
+    const char* message;
+  } cases[] = {{"transaction", "Vrácení transakce se nezdařilo: "},
+               {"bulk run", "Vrácení hromadného zápisu se nezdařilo: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TSqlTempDir dir;
+    const std::string cs = DBaseConnection(dir.path());
+    reported.clear();
+    {
+      std::shared_ptr<TEngine> engine = AcquireEngine(cs);
+      std::optional<TTransaction> transaction;
+      std::optional<TBulkRun> bulk;
+      if (std::string(c.kind) == "transaction")
+        transaction.emplace(*engine);
+      else
+        bulk.emplace(cs);
+      ExecuteSql(cs, "create table [Nova] (ID Integer)");
+      std::filesystem::remove(dir.File("Nova.dbf"));
+      std::filesystem::create_directories(dir.File("Nova.dbf") + "/x");
+    }
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].rfind(c.message, 0), 0u) << reported[0];
+    EXPECT_NE(reported[0].find("Nova.dbf"), std::string::npos) << reported[0];
   }
 }
 

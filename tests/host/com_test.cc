@@ -50,6 +50,59 @@ TEST(HostCheck, RaisesNamingTheOperationOnFailureOnly) {
   }
 }
 
+// A host object that keeps the text of its failed calls, as a host
+// application answering IHostErrorInfo does.
+class TTalkingUpdater : public TComObject<IUpdater, IHostErrorInfo> {
+ public:
+  HResult PAZ_STDCALL Update() override {
+    return Guarded([&]() -> HResult {
+      if (fail_ == 1) throw EPazError("Mapa je jen pro čtení");
+      if (fail_ == 2) throw EListError("Index 7 mimo rozsah");
+      return fail_ == 3 ? kFail : kOk;  // a failure without a text of its own
+    });
+  }
+  HResult PAZ_STDCALL GetErrorDescription(Bstr* description) override {
+    const std::string text = TakeCallError();
+    const HResult hr = ReturnText(text, description);
+    return Succeeded(hr) && text.empty() ? kFalseResult : hr;
+  }
+  int fail_ = 0;
+};
+
+TEST(HostCheck, CarriesTheHostsOwnTextOfTheFailure) {
+  ComPtr<TTalkingUpdater> host = MakeCom<TTalkingUpdater>();
+  SetHostErrorSource(static_cast<IUpdater*>(host.get()));
+  struct Restore {
+    ~Restore() { SetHostErrorSource(nullptr); }
+  } restore;
+  const struct {
+    int fail;
+    const char* message;
+  } cases[] = {
+      {1, "Volání hostitele IUpdater.Update selhalo: Mapa je jen pro čtení (chyba 0x80004005)"},
+      {2, "Volání hostitele IUpdater.Update selhalo: Index 7 mimo rozsah (chyba 0x80070057)"},
+      // The text of an earlier failure is not taken for a later one.
+      {3, "Volání hostitele IUpdater.Update selhalo (chyba 0x80004005)"},
+  };
+  for (const auto& c : cases) {
+    host->fail_ = c.fail;
+    try {
+      HostCheck(host->Update(), "IUpdater.Update");
+      ADD_FAILURE() << "no exception for " << c.fail;
+    } catch (const EHostError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // Read once: the host forgets the text it handed out.
+  host->fail_ = 1;
+  EXPECT_EQ(host->Update(), kFail);
+  BstrHolder text;
+  EXPECT_EQ(host->GetErrorDescription(text.out()), kOk);
+  EXPECT_EQ(text.Utf8(), "Mapa je jen pro čtení");
+  EXPECT_EQ(host->GetErrorDescription(text.out()), kFalseResult);
+  EXPECT_EQ(text.Utf8(), "");
+}
+
 // A point object (derived interface) that also answers IGroupObj-unrelated
 // IUpdater, to check QueryInterface over several interfaces and base chains.
 int g_destroyed = 0;

@@ -153,7 +153,8 @@ TEST_F(CommandsTest, HelpOpensThePageBelowTheHostDataDirectory) {
   } cases[] = {
       {"/srv/zandor/", "/srv/zandor/Modules/PAZ.htm"},
       {"/srv/zandor", "/srv/zandor/Modules/PAZ.htm"},
-      {"", "/Modules/PAZ.htm"},
+      // No data directory: the page alone, never the file-system root.
+      {"", "Modules/PAZ.htm"},
       // No fixed-size buffer: a long directory is kept whole.
       {longDir, longDir + "Modules/PAZ.htm"},
   };

@@ -43,7 +43,7 @@ class TLoadedModule : public TModuleExports {
   TLoadedModule& operator=(const TLoadedModule&) = delete;
 
   std::string Name(int32_t index) {
-    std::array<char, 1024> buffer{};
+    std::array<char, kCommandNameSize> buffer{};
     GetCommandName(index, buffer.data());
     return buffer.data();
   }

@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
 #include <string>
 
+#include "db/Engine.h"
+#include "host/ExportTypes.h"
 #include "plugin/FakeApp.h"
 #include "plugin/ModuleFile.h"
 #include "ui/Forms.h"
@@ -88,14 +95,54 @@ TEST_F(PluginTest, InitializeRefusesWhatIsNoUsableApplication) {
   EXPECT_THROW(module.Initialize(static_cast<IUnknown*>(notAnApp.get())), EHostError);
   EXPECT_EQ(module.HostApp(), static_cast<IApp*>(app.get())) << "the earlier host stays";
 
-  // The host cannot tell its main window: the failed call is an error.
+}
+
+TEST_F(PluginTest, AHostWithoutAnOwnerWindowStillStartsTheModule) {
+  // The host cannot tell its main window: the dialogs have no owner, and the
+  // handler and help file are set all the same.
+  Application().OwnerWindow = 0x77;
   ComPtr<test::TFakeApp> windowless = MakeCom<test::TFakeApp>(HostHandle{0});
-  try {
-    module.Initialize(static_cast<IUnknown*>(windowless.get()));
-    ADD_FAILURE() << "no error";
-  } catch (const EHostError& e) {
-    EXPECT_NE(std::string(e.what()).find("IApp.GetMainWindow"), std::string::npos) << e.what();
+  ASSERT_NO_THROW(module.Initialize(static_cast<IUnknown*>(windowless.get())));
+  EXPECT_EQ(module.HostApp(), static_cast<IApp*>(windowless.get()));
+  EXPECT_EQ(Application().OwnerWindow, 0);
+  EXPECT_TRUE(Application().OnException);
+  const std::filesystem::path exe(ProgramFileName());
+  EXPECT_EQ(Application().HelpFile, (exe.parent_path() / "Zandor.hlp").string());
+}
+
+// A host application that keeps the text of its failed calls.
+class TTalkingApp : public test::TFakeApp, public IHostErrorInfo {
+ public:
+  TTalkingApp() : TFakeApp(HostHandle{0x1234}) {}
+  HResult PAZ_STDCALL QueryInterface(const Guid& iid, void** out) override {
+    if (out && iid == IHostErrorInfo::kIid) {
+      *out = static_cast<IHostErrorInfo*>(this);
+      AddRef();
+      return kOk;
+    }
+    return TFakeApp::QueryInterface(iid, out);
   }
+  uint32_t PAZ_STDCALL AddRef() override { return TFakeApp::AddRef(); }
+  uint32_t PAZ_STDCALL Release() override { return TFakeApp::Release(); }
+  HResult PAZ_STDCALL ExecuteCommand(const char16_t*, const char16_t*, const char16_t*) override {
+    return FailWith(kFail, "Mapa je otevřena jen pro čtení");
+  }
+  HResult PAZ_STDCALL GetErrorDescription(Bstr* description) override {
+    return ReturnText(TakeCallError(), description);
+  }
+};
+
+TEST_F(PluginTest, AFailedHostCallShowsTheHostsOwnText) {
+  backend.OnMessageType(TMsgDlgType::mtError, "OK", /*persistent=*/true);
+  ComPtr<TTalkingApp> app = MakeCom<TTalkingApp>();
+  module.Initialize(static_cast<IApp*>(app.get()));
+  Barrier([&] {
+    HostCheck(module.HostApp()->ExecuteCommand(u"Modify.ModifyObjectCmd", nullptr, nullptr),
+              "IApp.ExecuteCommand");
+  });
+  EXPECT_EQ(ErrorTexts(), std::vector<std::string>{
+                              "Chyba: Volání hostitele IApp.ExecuteCommand selhalo: Mapa je "
+                              "otevřena jen pro čtení (chyba 0x80004005)."});
 }
 
 TEST_F(PluginTest, BarrierReportsEveryErrorOnceAndReturnsTheFallback) {
@@ -109,6 +156,52 @@ TEST_F(PluginTest, BarrierReportsEveryErrorOnceAndReturnsTheFallback) {
                                              "Chyba: Hotovo."};
   EXPECT_EQ(ErrorTexts(), expected);
   EXPECT_EQ(backend.BeepCount(), 3);
+}
+
+TEST_F(PluginTest, StandardLibraryErrorsReachTheBoxInCzech) {
+  backend.OnMessageType(TMsgDlgType::mtError, "OK", /*persistent=*/true);
+  namespace fs = std::filesystem;
+  const struct {
+    std::function<void()> fail;
+    const char* shown;
+  } cases[] = {
+      {[] { (void)std::vector<int>().at(3); }, "Chyba: Vnitřní chyba modulu: index mimo rozsah."},
+      {[] { (void)fs::file_size("/nonexistent-paz/Jevy.dbf"); },
+       "Chyba: Operace se souborem \"/nonexistent-paz/Jevy.dbf\" se nezdařila: soubor nebo "
+       "adresář neexistuje."},
+      {[] {
+         throw fs::filesystem_error("copy", "/a/Jevy.dbf", "/b/Jevy.dbf",
+                                    std::make_error_code(std::errc::no_space_on_device));
+       },
+       "Chyba: Operace se soubory \"/a/Jevy.dbf\" a \"/b/Jevy.dbf\" se nezdařila: na disku není "
+       "místo."},
+      {[] { throw std::system_error(std::make_error_code(std::errc::permission_denied), "open"); },
+       "Chyba: Volání systému se nezdařilo: přístup byl odepřen."},
+      {[] { throw std::bad_alloc(); }, "Chyba: Nedostatek paměti."},
+      {[] { (void)std::stoi("x"); }, "Chyba: Vnitřní chyba modulu: neplatný argument."},
+      {[] { throw std::runtime_error("something broke"); }, "Chyba: Vnitřní chyba modulu."},
+      // The module's own Czech texts pass unchanged.
+      {[] { throw EDatabaseError("Tabulka [Obce] neexistuje"); },
+       "Chyba: Tabulka [Obce] neexistuje."},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    Barrier(c.fail);
+    expected.push_back(c.shown);
+  }
+  EXPECT_EQ(ErrorTexts(), expected);
+}
+
+TEST_F(PluginTest, ErrorsOfDestructorsReachTheBox) {
+  backend.OnMessageType(TMsgDlgType::mtError, "OK");
+  try {
+    throw EDatabaseError("Soubor \"Obce.dbf\" nelze zapsat");
+  } catch (...) {
+    db::ReportDroppedError("Vrácení transakce");
+  }
+  EXPECT_EQ(ErrorTexts(), std::vector<std::string>{
+                              "Chyba: Vrácení transakce se nezdařilo: Soubor \"Obce.dbf\" nelze "
+                              "zapsat."});
 }
 
 TEST_F(PluginTest, AnErrorBoxThatCannotBeShownStillStaysInside) {
@@ -137,6 +230,22 @@ TEST_F(PluginTest, MessagesReachTheRegisteredCommands) {
   module.Finalize();
   EXPECT_EQ(module.Commands().ExistingAt(0), nullptr);
   EXPECT_EQ(module.Commands().ExistingAt(4), nullptr);
+}
+
+TEST_F(PluginTest, ACommandNameLongerThanTheHostsBufferIsCut) {
+  // A module file with a name far beyond the buffer: the name is cut to the
+  // buffer, zero-terminated, and nothing after the buffer is written.
+  TModule longNamed("/opt/zandor/Modules/" + std::string(3000, 'M') + ".gm");
+  std::vector<char> buffer(kCommandNameSize + 64, 'Z');
+  longNamed.CommandName(0, buffer.data());
+  EXPECT_EQ(buffer[kCommandNameSize - 1], '\0');
+  EXPECT_EQ(std::string(buffer.data()), std::string(kCommandNameSize - 1, 'M'));
+  EXPECT_EQ(std::string(buffer.begin() + kCommandNameSize, buffer.end()), std::string(64, 'Z'));
+
+  // A name that fits arrives whole.
+  std::vector<char> fits(kCommandNameSize, 'Z');
+  module.CommandName(3, fits.data());
+  EXPECT_STREQ(fits.data(), "PAZ.JevyNewCmd");
 }
 
 TEST(ModuleFile, InAProgramTheModuleIsTheProgram) {

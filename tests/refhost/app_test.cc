@@ -94,6 +94,11 @@ TEST_F(AppTest, CommandsRunByNameActOnTheActiveView) {
   HostCheck(app->RestoreTool(0), "IApp.RestoreTool");
   EXPECT_EQ(view.active_tool(), "");
   EXPECT_EQ(app->ExecuteCommand(u"Commands.NoSuchCmd", nullptr, nullptr), kInvalidArg);
+  // The host tells the caller what failed, once.
+  BstrHolder why;
+  EXPECT_EQ(app->GetErrorDescription(why.out()), kOk);
+  EXPECT_EQ(why.Utf8(), "Příkaz \"Commands.NoSuchCmd\" neexistuje");
+  EXPECT_EQ(app->GetErrorDescription(why.out()), kFalseResult);
 
   ASSERT_EQ(app->command_runs().size(), 5u);
   const TCommandRun& first = app->command_runs()[0];
@@ -309,6 +314,9 @@ TEST_F(AppTest, DatabaseViewShowsTheTableTheMapSettingsFileDescribes) {
     EXPECT_FALSE(Succeeded(app->ExecuteCommand(u"Databaze.ShowDbCmd", f.view, nullptr)));
     EXPECT_NE(app->command_runs().back().error.find(f.named), std::string::npos)
         << app->command_runs().back().error;
+    BstrHolder why;  // the same text reaches the caller
+    EXPECT_EQ(app->GetErrorDescription(why.out()), kOk);
+    EXPECT_EQ(why.Utf8(), app->command_runs().back().error);
     EXPECT_EQ(app->db_view()->row_count, 25);  // the view shown before stays
   }
 
@@ -464,6 +472,7 @@ TEST_F(AppTest, LegendAndCoordinateDialogs) {
   EXPECT_EQ(layer, 512);
   // A scripted layer the legend does not define is an error of the script.
   EXPECT_EQ(legend->Execute(0, &view, map.get(), &layer, &chosen), kInvalidArg);
+  const std::string refused = TakeCallError();  // the next call starts afresh
   HostCheck(legend->Execute(0, &view, map.get(), &layer, &chosen), "Legend.Execute");
   EXPECT_FALSE(FromWordBool(chosen));
   EXPECT_EQ(layer, 512);
@@ -477,7 +486,7 @@ TEST_F(AppTest, LegendAndCoordinateDialogs) {
   EXPECT_EQ(runs[0].chosen_layer, 512);
   EXPECT_FALSE(runs[1].confirmed);
   EXPECT_NE(runs[1].error.find("999"), std::string::npos) << runs[1].error;
-  EXPECT_EQ(TakeErrorText(), runs[1].error);
+  EXPECT_EQ(refused, runs[1].error);
   EXPECT_TRUE(runs[2].answered && !runs[2].confirmed);
   EXPECT_EQ(runs[2].offered, offered);
 

@@ -167,15 +167,15 @@ TEST(MapObjects, NoIdIsHandedOutPastTheLargest) {
     auto map = MakeCom<THostMap>("/tmp/plna.map");
     map->set_last_id(c.lastId);
     map->AddLayer(1).Insert(Point(0, 0, c.objectId).get());
-    TakeErrorText();
+    TakeCallError();
     int32_t id = 17;
     EXPECT_FALSE(Succeeded(map->NewObjectID(0, &id)));
     EXPECT_EQ(id, 17);
     EXPECT_EQ(map->last_id(), c.lastId);
-    const std::string text = TakeErrorText();
+    const std::string text = TakeCallError();
     EXPECT_NE(text.find("/tmp/plna.map"), std::string::npos) << text;
     EXPECT_NE(text.find("2147483647"), std::string::npos) << text;
-    EXPECT_TRUE(TakeErrorText().empty());  // handed over once
+    EXPECT_TRUE(TakeCallError().empty());  // handed over once
   }
   auto map = MakeCom<THostMap>("/tmp/plna.map");
   map->set_last_id(INT32_MAX - 1);
