@@ -119,6 +119,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   explicit TDbfEngine(std::string dir) : dir_(std::move(dir)) {
     auto& fs = TFileSystem::Default();
     if (!fs.Exists(dir_)) throw EDatabaseError(Format("Adresář \"%s\" nebyl nalezen", dir_.c_str()));
+    RecoverReplace();
     RecoverBulkRun();
   }
   ~TDbfEngine() override {
@@ -276,6 +277,80 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
         fs.Rename(base + upper, target + ext);
     }
     fs.Rename(dbf, target + ".dbf");
+  }
+
+  // Replacing a table is a journal of file operations, written whole before
+  // the first of them runs:
+  //   1. every table written so far is flushed and the source's files synced,
+  //      so the source is complete on disk;
+  //   2. the journal "~paz_replace.tmp" is written beside as
+  //      "~paz_replace.new" and renamed into place: its appearance is the
+  //      moment of the replacement. It lists the old table's files to remove
+  //      (all of them but those the new files are renamed over) and the
+  //      renames of the source's files to the target's names, the .dbf last;
+  //   3. a bulk run in progress has nothing left to undo: its marker goes;
+  //   4. the operations run, then the journal is removed.
+  // Every operation can run again without harm (a file removed or renamed
+  // already is skipped), so the next engine on the directory that finds the
+  // journal runs it to its end, whatever moment the process died at. Before
+  // step 2 nothing of the old table has been touched.
+  void ReplaceTable(const std::string& from, const std::string& to) override {
+    std::string src = RequireTable(from);
+    if (to.empty() || to.find('/') != std::string::npos || to.find('.') != std::string::npos)
+      throw EDatabaseError(Format("Chybný název tabulky \"%s\"", to.c_str()));
+    auto& fs = TFileSystem::Default();
+    std::optional<std::string> old = FindTable(to);
+    if (old && SameText(*old, src)) return;
+    const std::string target = old ? *old : to;
+    File(src).Sync();
+    FlushAll();
+    const std::string srcDbf = TDbfFile::TablePath(dir_, src);
+    const std::string srcBase = srcDbf.substr(0, srcDbf.size() - 4);
+    const std::string dstBase = dir_ + "/" + target;
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const char* ext : {".dbt", ".cpg", ".pzx", ".dbf"}) {
+      std::string from = fs.ResolveFileCase(srcBase + ext);
+      if (fs.Exists(from)) renames.push_back({from, dstBase + ext});
+    }
+    std::vector<std::string> removes;
+    if (old) {
+      const std::string oldDbf = TDbfFile::TablePath(dir_, *old);
+      const std::string oldBase = oldDbf.substr(0, oldDbf.size() - 4);
+      for (const char* ext : {".dbt", ".cpg", ".pzx", ".dbf"}) {
+        for (const std::string& p : {oldBase + ext, oldBase + Upper(ext)}) {
+          std::string f = fs.ResolveFileCase(p);
+          bool overwritten = std::any_of(renames.begin(), renames.end(),
+                                         [&](const auto& r) { return r.second == f; });
+          if (fs.Exists(f) && !overwritten && std::find(removes.begin(), removes.end(), f) == removes.end())
+            removes.push_back(f);
+        }
+      }
+      CloseFile(*old);
+      ForgetLog(*old);
+    }
+    CloseFile(src);
+    std::erase_if(log_, [&](const TUndo& u) { return SameText(u.table, src); });
+    std::string text = "PZR 1\n";
+    for (const auto& f : removes) text += "remove\t" + f + "\n";
+    for (const auto& [a, b] : renames) text += "rename\t" + a + "\t" + b + "\n";
+    text += "end\n";
+    {
+      auto j = fs.Open(ReplaceJournal() + ".new", TOpenMode::Create);
+      j->WriteAt(0, text.data(), text.size());
+      j->Sync();
+    }
+    PassStep("replace-journal-written");
+    fs.Rename(ReplaceJournal() + ".new", ReplaceJournal());
+    PassStep("replace-journal-committed");
+    if (bulk_) {
+      // everything the run wrote is on disk: nothing is left to undo
+      marker_.reset();
+      fs.Remove(MarkerPath());
+      bulkTables_.clear();
+    }
+    RunReplaceJournal(text);
+    fs.Remove(ReplaceJournal());
+    ++generation_;
   }
 
   void AddColumns(const std::string& table, const std::vector<TColumnDef>& columns) override {
@@ -536,6 +611,60 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   }
 
   static constexpr const char* kBulkMarker = "~paz_bulk.tmp";
+
+  static std::string Upper(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+  }
+  std::string ReplaceJournal() const { return dir_ + "/~paz_replace.tmp"; }
+
+  // Runs the operations of a replacement journal; each one that is done
+  // already is skipped. A journal without its end line was never committed.
+  static bool RunReplaceJournal(const std::string& text) {
+    if (text.rfind("PZR 1\n", 0) != 0 || text.find("\nend\n") == std::string::npos) return false;
+    auto& fs = TFileSystem::Default();
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) break;
+      std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      size_t t1 = line.find('\t');
+      if (t1 == std::string::npos) continue;
+      std::string op = line.substr(0, t1);
+      std::string rest = line.substr(t1 + 1);
+      if (op == "remove") {
+        fs.Remove(rest);
+      } else if (op == "rename") {
+        size_t t2 = rest.find('\t');
+        if (t2 == std::string::npos) continue;
+        std::string a = rest.substr(0, t2), b = rest.substr(t2 + 1);
+        if (fs.Exists(a)) {
+          fs.Rename(a, b);
+          PassStep("replace-renamed-file");
+        }
+      }
+    }
+    return true;
+  }
+
+  void RecoverReplace() {
+    auto& fs = TFileSystem::Default();
+    fs.Remove(ReplaceJournal() + ".new");  // never committed: the old table is whole
+    if (!fs.Exists(ReplaceJournal())) return;
+    std::string text;
+    {
+      auto f = fs.Open(ReplaceJournal(), TOpenMode::Read);
+      uint64_t size = std::min<uint64_t>(f->Size(), 1 << 20);
+      text.resize(size);
+      text.resize(f->ReadAt(0, text.data(), size));
+    }
+    if (!RunReplaceJournal(text))
+      throw EDatabaseError(Format("Záznam o výměně tabulky \"%s\" je poškozen", ReplaceJournal().c_str()));
+    // the bulk run that built the new table had written it whole
+    fs.Remove(MarkerPath());
+    fs.Remove(ReplaceJournal());
+  }
 
   bool bulk_ = false;
   std::set<std::string> bulkTables_;

@@ -11,6 +11,8 @@
 
 namespace paz::db {
 
+TStepHook StepHook = nullptr;
+
 // ---------------------------------------------------------------- cursor
 
 TCursor::TCursor(std::vector<TColumnDef> columns, std::vector<int64_t> keys, std::unique_ptr<TTableRows> rows,

@@ -106,7 +106,7 @@ std::string DeclaredType(const TColumnDef& c) {
       t = n->name;
     }
   }
-  if (!c.nullable) t += " NOT NULL";
+  if (!c.nullable) t += c.type == TAdoType::Boolean ? " NOT NULL DEFAULT 0" : " NOT NULL";
   return t;
 }
 
@@ -310,6 +310,7 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   void CreateTable(const TTableDef& def) override;
   void DropTable(const std::string& table) override;
   void RenameTable(const std::string& from, const std::string& to) override;
+  void ReplaceTable(const std::string& from, const std::string& to) override;
   void AddColumns(const std::string& table, const std::vector<TColumnDef>& columns) override;
   void DropColumns(const std::string& table, const std::vector<std::string>& columns) override;
   void CreateIndex(const std::string& table, const TIndexDef& index) override;
@@ -699,6 +700,18 @@ void TSqliteEngine::RenameTable(const std::string& from, const std::string& to) 
     Exec("ALTER TABLE " + Quote(src) + " RENAME TO " + Quote(to));
   }
   for (const auto& d : ours) CreateIndex(to, d);
+  tx.Commit();
+}
+
+void TSqliteEngine::ReplaceTable(const std::string& from, const std::string& to) {
+  std::string src = RequireTable(from);
+  TTransaction tx(*this);
+  if (auto old = FindTable(to); old && *old != src) {
+    DropTable(*old);
+    PassStep("replace-dropped");
+  }
+  RenameTable(src, to);
+  PassStep("replace-renamed");
   tx.Commit();
 }
 
