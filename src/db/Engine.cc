@@ -294,6 +294,8 @@ int64_t RunSelectInto(TEngine& engine, const TSelectStmt& s) {
 }
 
 int64_t RunInsert(TEngine& engine, const TInsertStmt& s) {
+  if (s.select && !s.select->in)
+    if (auto n = engine.InsertSelect(s)) return *n;
   std::string table = engine.RequireTable(s.table);
   auto target = engine.Columns(table);
   std::vector<int> index;

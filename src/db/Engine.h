@@ -90,6 +90,10 @@ class TEngine {
   // Row access for inserting into a table (all columns, table order).
   virtual std::unique_ptr<TTableRows> Rows(const std::string& table) = 0;
   virtual int64_t DeleteWhere(const std::string& table, const std::optional<TExpr>& where) = 0;
+  // An "insert ... select" between two tables of this database that the
+  // engine runs in one statement of its own, with the same result as row by
+  // row; none when it cannot (the caller then copies row by row).
+  virtual std::optional<int64_t> InsertSelect(const TInsertStmt& /*statement*/) { return std::nullopt; }
 
   // Nested transactions: the outermost Commit makes everything durable; a
   // Rollback undoes what happened since its Begin.

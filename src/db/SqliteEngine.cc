@@ -318,6 +318,7 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   std::unique_ptr<TCursor> Query(const TSelectStmt& select) override;
   std::unique_ptr<TTableRows> Rows(const std::string& table) override;
   int64_t DeleteWhere(const std::string& table, const std::optional<TExpr>& where) override;
+  std::optional<int64_t> InsertSelect(const TInsertStmt& s) override;
   void Begin() override;
   void BeginBulk() override;
   void Commit() override;
@@ -873,6 +874,43 @@ std::unique_ptr<TTableRows> TSqliteEngine::Rows(const std::string& table) {
   std::vector<int> sel(cols.size());
   for (size_t i = 0; i < sel.size(); ++i) sel[i] = static_cast<int>(i);
   return std::make_unique<TSqliteRows>(shared_from_this(), table, cols, sel);
+}
+
+// Copies in one statement when every value goes to a column of the same type
+// that holds at least as much, so nothing would be converted row by row; a
+// text too long for its column still fails on the column's check.
+std::optional<int64_t> TSqliteEngine::InsertSelect(const TInsertStmt& s) {
+  if (!s.select || s.select->in || s.select->where || !s.select->into.empty()) return std::nullopt;
+  auto targetTable = FindTable(s.table);
+  auto sourceTable = FindTable(s.select->table);
+  if (!targetTable || !sourceTable || *targetTable == *sourceTable) return std::nullopt;
+  auto target = Columns(*targetTable);
+  auto source = Columns(*sourceTable);
+  std::vector<int> ti, si;
+  if (s.columns.empty())
+    for (size_t i = 0; i < target.size(); ++i) ti.push_back(static_cast<int>(i));
+  for (const auto& c : s.columns) ti.push_back(FindColumn(target, c));
+  if (s.select->star)
+    for (size_t i = 0; i < source.size(); ++i) si.push_back(static_cast<int>(i));
+  for (const auto& c : s.select->columns) si.push_back(FindColumn(source, c));
+  if (ti.size() != si.size() || ti.empty()) return std::nullopt;
+  std::string names, values;
+  for (size_t i = 0; i < ti.size(); ++i) {
+    if (ti[i] < 0 || si[i] < 0 || std::count(ti.begin(), ti.end(), ti[i]) > 1) return std::nullopt;
+    const TColumnDef& t = target[ti[i]];
+    const TColumnDef& f = source[si[i]];
+    if (t.type != f.type || t.definedSize < f.definedSize || t.precision < f.precision ||
+        t.numericScale != f.numericScale)
+      return std::nullopt;
+    names += (i ? "," : "") + Quote(t.name);
+    values += (i ? "," : "") + Quote(f.name);
+  }
+  TTransaction tx(*this);
+  Exec("INSERT INTO " + Quote(*targetTable) + " (" + names + ") SELECT " + values + " FROM " + Quote(*sourceTable) +
+       " ORDER BY rowid");
+  int64_t n = sqlite3_changes64(db_);
+  tx.Commit();
+  return n;
 }
 
 int64_t TSqliteEngine::DeleteWhere(const std::string& table, const std::optional<TExpr>& where) {
