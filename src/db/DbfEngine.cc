@@ -399,6 +399,52 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   std::unique_ptr<TCursor> Query(const TSelectStmt& select) override;
   std::unique_ptr<TTableRows> Rows(const std::string& table) override;
 
+  // Into a table the open transaction created, rows stream from record to
+  // record without an undo entry each: the rollback takes the whole table
+  // away. A value that does not fit marks the rows appended so far deleted
+  // before the error goes on, so the statement leaves nothing either way.
+  std::optional<int64_t> InsertSelect(const TInsertStmt& s) override {
+    if (!s.select || s.select->in || s.select->where || !s.select->orderBy.empty() || !s.select->into.empty())
+      return std::nullopt;
+    auto targetTable = FindTable(s.table);
+    auto sourceTable = FindTable(s.select->table);
+    if (!targetTable || !sourceTable || SameText(*targetTable, *sourceTable) || depth_ == 0) return std::nullopt;
+    if (std::none_of(log_.begin(), log_.end(),
+                     [&](const TUndo& u) { return u.kind == TUndo::Create && SameText(u.table, *targetTable); }))
+      return std::nullopt;
+    auto target = Columns(*targetTable);
+    auto source = Columns(*sourceTable);
+    std::vector<int> ti, si;
+    if (s.columns.empty())
+      for (size_t i = 0; i < target.size(); ++i) ti.push_back(static_cast<int>(i));
+    for (const auto& c : s.columns) ti.push_back(FindColumn(target, c));
+    if (s.select->star)
+      for (size_t i = 0; i < source.size(); ++i) si.push_back(static_cast<int>(i));
+    for (const auto& c : s.select->columns) si.push_back(FindColumn(source, c));
+    if (ti.size() != si.size() || ti.empty()) return std::nullopt;
+    for (size_t i = 0; i < ti.size(); ++i)
+      if (ti[i] < 0 || si[i] < 0 || std::count(ti.begin(), ti.end(), ti[i]) > 1) return std::nullopt;
+    TDbfFile& dst = File(*targetTable, true);
+    TDbfFile& src = File(*sourceTable);
+    NoteBulkTable(*targetTable, dst.RecordCount());
+    const uint32_t start = dst.RecordCount();
+    std::vector<TValue> in, out(target.size());
+    int64_t n = 0;
+    try {
+      for (uint32_t r = 0; r < src.RecordCount(); ++r) {
+        if (src.IsDeleted(r)) continue;
+        src.ReadRecord(r, in);
+        for (size_t i = 0; i < ti.size(); ++i) out[ti[i]] = CoerceTo(target[ti[i]], in[si[i]]);
+        dst.Append(out);
+        ++n;
+      }
+    } catch (...) {
+      for (uint32_t r = start; r < dst.RecordCount(); ++r) dst.Delete(r);
+      throw;
+    }
+    return n;
+  }
+
   int64_t DeleteWhere(const std::string& table, const std::optional<TExpr>& where) override {
     std::string t = RequireTable(table);
     TDbfFile& f = File(t, true);

@@ -905,9 +905,15 @@ std::optional<int64_t> TSqliteEngine::InsertSelect(const TInsertStmt& s) {
     names += (i ? "," : "") + Quote(t.name);
     values += (i ? "," : "") + Quote(f.name);
   }
+  bool whole = ti.size() == target.size() && si.size() == source.size();
+  for (size_t i = 0; whole && i < ti.size(); ++i) whole = ti[i] == static_cast<int>(i) && si[i] == static_cast<int>(i);
   TTransaction tx(*this);
-  Exec("INSERT INTO " + Quote(*targetTable) + " (" + names + ") SELECT " + values + " FROM " + Quote(*sourceTable) +
-       " ORDER BY rowid");
+  // every column to its own: the form SQLite copies record by record as stored
+  if (whole)
+    Exec("INSERT INTO " + Quote(*targetTable) + " SELECT * FROM " + Quote(*sourceTable));
+  else
+    Exec("INSERT INTO " + Quote(*targetTable) + " (" + names + ") SELECT " + values + " FROM " +
+         Quote(*sourceTable) + " ORDER BY rowid");
   int64_t n = sqlite3_changes64(db_);
   tx.Commit();
   return n;

@@ -62,6 +62,18 @@ TEST_P(RebuildTest, RenamedFieldCopiedNewFieldEmptyNoTempLeft) {
   EXPECT_EQ(d.InfoText.Text(), "Hotovo.");
 }
 
+TEST_P(RebuildTest, UnchangedStructureCopiesEveryRowAndIndex) {
+  MakeObce(Spec());
+  Sql(Spec(), "create unique index [KOD] on [OBCE] ([KOD])");
+  Modify();
+  dlg_->IndexList[0]->Flags |= ipNullsAllowed;
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(test::Rows(CsOf(), "select * from [OBCE] order by [KOD]"),
+            "1|Březina|120;2|Olšany u Prostějova|45;3|Žďár|");
+  ASSERT_EQ(db::TCatalog(CsOf()).Indexes("OBCE").size(), 1u);
+  EXPECT_THROW(Sql(Spec(), "insert into [OBCE] ([KOD]) values (\"1\")"), EDatabaseError);
+}
+
 TEST_P(RebuildTest, DeletedFieldIsGone) {
   MakeObce(Spec());
   auto& d = Modify();
