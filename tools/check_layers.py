@@ -16,9 +16,11 @@ import sys
 
 # Bottom to top.
 LAYERS = ["base", "platform", "host", "data", "db", "ui", "dbctrls",
-          "catalogue", "tables", "phenomena", "plugin"]
+          "tables", "catalogue", "phenomena", "plugin"]
 # The reference host and its program stay on the host's side of the contract.
-REFHOST_USES = {"base", "platform", "host", "data", "db", "ui", "refhost"}
+# The table tools stand alone (they use nothing of the module above them), so
+# the zandor program opens the structure editor on any table with them.
+REFHOST_USES = {"base", "platform", "host", "data", "db", "ui", "tables", "refhost"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_EXT = (".h", ".hpp", ".cc", ".cpp", ".c", ".inc")

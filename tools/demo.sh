@@ -43,4 +43,28 @@ session() {
 
 session mapdb demo.zs demo
 session dbase demo-dbase.zs dBase
+
+# structure WORKSPACE SCRIPT ADDRESS: the table structure editor on a table
+# address, answering from the script.
+structure() {
+  echo "== structure editor: $3 in $DEMO/$1 ($SCRIPTS/$2)"
+  cd "$DEMO/$1"
+  local status=0
+  "$ZANDOR" --registry registry --script "$SCRIPTS/$2" struct "$3" || status=$?
+  echo
+  if [ "$status" -ne 0 ]; then
+    echo "== the structure editor stopped (exit status $status)"
+    exit "$status"
+  fi
+}
+
+# Restructured copies: a dBase phenomenon table, and a table in a copy of
+# the map's database; the first is opened again to show what was kept.
+for ext in dbf cpg pzx; do
+  cp "$DEMO/dbase/Data/Jevy/DalniceL.$ext" "$DEMO/dbase/Data/Jevy/DalniceKopie.$ext"
+done
+structure dbase struct-dbase.zs "DalniceKopie;dBase;Data/Jevy"
+structure dbase struct-dbase-check.zs "DalniceKopie;dBase;Data/Jevy"
+cp "$DEMO/mapdb/PAZ/Brezina.mdb" "$DEMO/mapdb/PAZ/Kopie.mdb"
+structure mapdb struct-mapdb.zs "A001_SilniceL;Access;PAZ/Kopie.mdb"
 echo "== done. The demo map drawn: $DEMO/mapdb/Brezina.svg"

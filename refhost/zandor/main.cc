@@ -13,6 +13,11 @@
 #include "refhost/zandor/Script.h"
 #include "refhost/zandor/Session.h"
 #include "refhost/zandor/Svg.h"
+#include "tables/TbStruct.h"
+#include "ui/Backend.h"
+#include "ui/Forms.h"
+#include "ui/Headless.h"
+#include "ui/SessionScript.h"
 
 namespace {
 
@@ -28,7 +33,9 @@ const char* kUsage =
     "  run SCRIPT                play a session script\n"
     "  exec COMMAND              run one command on --map, answering from --script\n"
     "  demo-data DIR [--dbase] [--seed N]   write the demo workspace\n"
-    "  render MAP -o FILE.svg    draw a saved map\n";
+    "  render MAP -o FILE.svg    draw a saved map\n"
+    "  struct ADDRESS [--new]    the table structure editor on a table address,\n"
+    "                            answering from --script\n";
 
 struct TArgs {
   std::string module, registry, map, script, settings, workdir;
@@ -123,6 +130,53 @@ int Render(const std::vector<std::string>& rest) {
   return 0;
 }
 
+// The table structure editor runs in this process: the verb links the table
+// tools directly, as the module's seven exports have no way to open it on an
+// arbitrary table and a new message code would widen the host protocol for
+// one tool. The editor shows its forms and messages through a headless user
+// that plays the module statements of --script and prints what it shows.
+int Struct(const TArgs& args) {
+  std::string address;
+  bool asNew = false;
+  for (size_t i = 1; i < args.rest.size(); ++i) {
+    if (args.rest[i] == "--new")
+      asNew = true;
+    else if (address.empty())
+      address = args.rest[i];
+    else
+      return kUsageError;
+  }
+  if (address.empty()) return kUsageError;
+  paz::THeadlessBackend backend;
+  if (!args.script.empty()) {
+    TSessionScript script = LoadSessionScriptFile(args.script);
+    if (!script.host.empty())
+      throw EScriptError(script.origin + ": struct takes only answers to the module's forms and messages");
+    paz::LoadSessionScript(backend, script.moduleText, script.origin);
+  }
+  backend.SetLogSink([](const std::string& line) { std::cout << line << "\n"; });
+  paz::TUiBackendScope scope(backend);
+  int result = 0;
+  try {
+    paz::EditTableStructure(address, asNew);
+  } catch (const paz::EUiError& e) {
+    std::cout << "Relace zastavena: " << e.what() << "\n";
+    return srStopped;
+  } catch (const std::exception& e) {
+    // the module would show it in its error box
+    try {
+      paz::Application().HandleException(e);
+    } catch (const paz::EUiError& unanswered) {
+      std::cout << "Relace zastavena: " << unanswered.what() << "\n";
+    }
+    result = srStopped;
+  }
+  for (const paz::TUiRecord& r : backend.Records())
+    if (r.Unscripted) result = srStopped;
+  std::cout << (result == 0 ? "Relace skončila úspěšně.\n" : "Relace zastavena.\n");
+  return result;
+}
+
 int Session(const TArgs& args) {
   const std::string& command = args.rest[0];
   TSessionScript script;
@@ -172,6 +226,8 @@ int main(int argc, char** argv) {
       result = DemoData(args->rest);
     else if (command == "render")
       result = Render(args->rest);
+    else if (command == "struct")
+      result = Struct(*args);
     else
       result = Session(*args);
   } catch (const std::exception& e) {

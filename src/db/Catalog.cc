@@ -59,6 +59,14 @@ void TCatalog::RenameTable(const std::string& from, const std::string& to) {
   tx.Commit();
 }
 
+void TCatalog::ReplaceTable(const std::string& from, const std::string& to) {
+  TEngine& e = Engine();
+  std::string t = e.RequireTable(from);
+  TTransaction tx(e);
+  e.ReplaceTable(t, to);
+  tx.Commit();
+}
+
 std::vector<TColumnDef> TCatalog::Columns(const std::string& table) {
   TEngine& e = Engine();
   return e.Columns(e.RequireTable(table));

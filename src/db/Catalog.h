@@ -31,6 +31,8 @@ class TCatalog {
   void CreateTable(const TTableDef& table);
   void DeleteTable(const std::string& name);
   void RenameTable(const std::string& from, const std::string& to);
+  // Table `from` takes the place of table `to` in one step (TEngine::ReplaceTable).
+  void ReplaceTable(const std::string& from, const std::string& to);
 
   // Column schema in ordinal order, and the indexes of one table.
   std::vector<TColumnDef> Columns(const std::string& table);

@@ -119,6 +119,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   explicit TDbfEngine(std::string dir) : dir_(std::move(dir)) {
     auto& fs = TFileSystem::Default();
     if (!fs.Exists(dir_)) throw EDatabaseError(Format("Adresář \"%s\" nebyl nalezen", dir_.c_str()));
+    RecoverReplace();
     RecoverBulkRun();
   }
   ~TDbfEngine() override {
@@ -277,6 +278,80 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     fs.Rename(dbf, target + ".dbf");
   }
 
+  // Replacing a table is a journal of file operations, written whole before
+  // the first of them runs:
+  //   1. every table written so far is flushed and the source's files synced,
+  //      so the source is complete on disk;
+  //   2. the journal "~paz_replace.tmp" is written beside as
+  //      "~paz_replace.new" and renamed into place: its appearance is the
+  //      moment of the replacement. It lists the old table's files to remove
+  //      (all of them but those the new files are renamed over) and the
+  //      renames of the source's files to the target's names, the .dbf last;
+  //   3. a bulk run in progress has nothing left to undo: its marker goes;
+  //   4. the operations run, then the journal is removed.
+  // Every operation can run again without harm (a file removed or renamed
+  // already is skipped), so the next engine on the directory that finds the
+  // journal runs it to its end, whatever moment the process died at. Before
+  // step 2 nothing of the old table has been touched.
+  void ReplaceTable(const std::string& from, const std::string& to) override {
+    std::string src = RequireTable(from);
+    if (to.empty() || to.find('/') != std::string::npos || to.find('.') != std::string::npos)
+      throw EDatabaseError(Format("Chybný název tabulky \"%s\"", to.c_str()));
+    auto& fs = TFileSystem::Default();
+    std::optional<std::string> old = FindTable(to);
+    if (old && SameText(*old, src)) return;
+    const std::string target = old ? *old : to;
+    File(src).Sync();
+    FlushAll();
+    const std::string srcDbf = TDbfFile::TablePath(dir_, src);
+    const std::string srcBase = srcDbf.substr(0, srcDbf.size() - 4);
+    const std::string dstBase = dir_ + "/" + target;
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const char* ext : {".dbt", ".cpg", ".pzx", ".dbf"}) {
+      std::string from = fs.ResolveFileCase(srcBase + ext);
+      if (fs.Exists(from)) renames.push_back({from, dstBase + ext});
+    }
+    std::vector<std::string> removes;
+    if (old) {
+      const std::string oldDbf = TDbfFile::TablePath(dir_, *old);
+      const std::string oldBase = oldDbf.substr(0, oldDbf.size() - 4);
+      for (const char* ext : {".dbt", ".cpg", ".pzx", ".dbf"}) {
+        for (const std::string& p : {oldBase + ext, oldBase + Upper(ext)}) {
+          std::string f = fs.ResolveFileCase(p);
+          bool overwritten = std::any_of(renames.begin(), renames.end(),
+                                         [&](const auto& r) { return r.second == f; });
+          if (fs.Exists(f) && !overwritten && std::find(removes.begin(), removes.end(), f) == removes.end())
+            removes.push_back(f);
+        }
+      }
+      CloseFile(*old);
+      ForgetLog(*old);
+    }
+    CloseFile(src);
+    std::erase_if(log_, [&](const TUndo& u) { return SameText(u.table, src); });
+    std::string text = "PZR 1\n";
+    for (const auto& f : removes) text += "remove\t" + f + "\n";
+    for (const auto& [a, b] : renames) text += "rename\t" + a + "\t" + b + "\n";
+    text += "end\n";
+    {
+      auto j = fs.Open(ReplaceJournal() + ".new", TOpenMode::Create);
+      j->WriteAt(0, text.data(), text.size());
+      j->Sync();
+    }
+    PassStep("replace-journal-written");
+    fs.Rename(ReplaceJournal() + ".new", ReplaceJournal());
+    PassStep("replace-journal-committed");
+    if (bulk_) {
+      // everything the run wrote is on disk: nothing is left to undo
+      marker_.reset();
+      fs.Remove(MarkerPath());
+      bulkTables_.clear();
+    }
+    RunReplaceJournal(text);
+    fs.Remove(ReplaceJournal());
+    ++generation_;
+  }
+
   void AddColumns(const std::string& table, const std::vector<TColumnDef>& columns) override {
     std::string t = RequireTable(table);
     auto fields = File(t).Fields();
@@ -322,6 +397,52 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
 
   std::unique_ptr<TCursor> Query(const TSelectStmt& select) override;
   std::unique_ptr<TTableRows> Rows(const std::string& table) override;
+
+  // Into a table the open transaction created, rows stream from record to
+  // record without an undo entry each: the rollback takes the whole table
+  // away. A value that does not fit marks the rows appended so far deleted
+  // before the error goes on, so the statement leaves nothing either way.
+  std::optional<int64_t> InsertSelect(const TInsertStmt& s) override {
+    if (!s.select || s.select->in || s.select->where || !s.select->orderBy.empty() || !s.select->into.empty())
+      return std::nullopt;
+    auto targetTable = FindTable(s.table);
+    auto sourceTable = FindTable(s.select->table);
+    if (!targetTable || !sourceTable || SameText(*targetTable, *sourceTable) || depth_ == 0) return std::nullopt;
+    if (std::none_of(log_.begin(), log_.end(),
+                     [&](const TUndo& u) { return u.kind == TUndo::Create && SameText(u.table, *targetTable); }))
+      return std::nullopt;
+    auto target = Columns(*targetTable);
+    auto source = Columns(*sourceTable);
+    std::vector<int> ti, si;
+    if (s.columns.empty())
+      for (size_t i = 0; i < target.size(); ++i) ti.push_back(static_cast<int>(i));
+    for (const auto& c : s.columns) ti.push_back(FindColumn(target, c));
+    if (s.select->star)
+      for (size_t i = 0; i < source.size(); ++i) si.push_back(static_cast<int>(i));
+    for (const auto& c : s.select->columns) si.push_back(FindColumn(source, c));
+    if (ti.size() != si.size() || ti.empty()) return std::nullopt;
+    for (size_t i = 0; i < ti.size(); ++i)
+      if (ti[i] < 0 || si[i] < 0 || std::count(ti.begin(), ti.end(), ti[i]) > 1) return std::nullopt;
+    TDbfFile& dst = File(*targetTable, true);
+    TDbfFile& src = File(*sourceTable);
+    NoteBulkTable(*targetTable, dst.RecordCount());
+    const uint32_t start = dst.RecordCount();
+    std::vector<TValue> in, out(target.size());
+    int64_t n = 0;
+    try {
+      for (uint32_t r = 0; r < src.RecordCount(); ++r) {
+        if (src.IsDeleted(r)) continue;
+        src.ReadRecord(r, in);
+        for (size_t i = 0; i < ti.size(); ++i) out[ti[i]] = CoerceTo(target[ti[i]], in[si[i]]);
+        dst.Append(out);
+        ++n;
+      }
+    } catch (...) {
+      for (uint32_t r = start; r < dst.RecordCount(); ++r) dst.Delete(r);
+      throw;
+    }
+    return n;
+  }
 
   int64_t DeleteWhere(const std::string& table, const std::optional<TExpr>& where) override {
     std::string t = RequireTable(table);
@@ -535,6 +656,60 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   }
 
   static constexpr const char* kBulkMarker = "~paz_bulk.tmp";
+
+  static std::string Upper(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+  }
+  std::string ReplaceJournal() const { return dir_ + "/~paz_replace.tmp"; }
+
+  // Runs the operations of a replacement journal; each one that is done
+  // already is skipped. A journal without its end line was never committed.
+  static bool RunReplaceJournal(const std::string& text) {
+    if (text.rfind("PZR 1\n", 0) != 0 || text.find("\nend\n") == std::string::npos) return false;
+    auto& fs = TFileSystem::Default();
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) break;
+      std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      size_t t1 = line.find('\t');
+      if (t1 == std::string::npos) continue;
+      std::string op = line.substr(0, t1);
+      std::string rest = line.substr(t1 + 1);
+      if (op == "remove") {
+        fs.Remove(rest);
+      } else if (op == "rename") {
+        size_t t2 = rest.find('\t');
+        if (t2 == std::string::npos) continue;
+        std::string a = rest.substr(0, t2), b = rest.substr(t2 + 1);
+        if (fs.Exists(a)) {
+          fs.Rename(a, b);
+          PassStep("replace-renamed-file");
+        }
+      }
+    }
+    return true;
+  }
+
+  void RecoverReplace() {
+    auto& fs = TFileSystem::Default();
+    fs.Remove(ReplaceJournal() + ".new");  // never committed: the old table is whole
+    if (!fs.Exists(ReplaceJournal())) return;
+    std::string text;
+    {
+      auto f = fs.Open(ReplaceJournal(), TOpenMode::Read);
+      uint64_t size = std::min<uint64_t>(f->Size(), 1 << 20);
+      text.resize(size);
+      text.resize(f->ReadAt(0, text.data(), size));
+    }
+    if (!RunReplaceJournal(text))
+      throw EDatabaseError(Format("Záznam o výměně tabulky \"%s\" je poškozen", ReplaceJournal().c_str()));
+    // the bulk run that built the new table had written it whole
+    fs.Remove(MarkerPath());
+    fs.Remove(ReplaceJournal());
+  }
 
   bool bulk_ = false;
   std::set<std::string> bulkTables_;

@@ -14,6 +14,8 @@
 
 namespace paz::db {
 
+TStepHook StepHook = nullptr;
+
 // ---------------------------------------------------------------- cursor
 
 TCursor::TCursor(std::vector<TColumnDef> columns, std::vector<int64_t> keys, std::unique_ptr<TTableRows> rows,
@@ -336,6 +338,8 @@ int64_t RunSelectInto(TEngine& engine, const TSelectStmt& s) {
 }
 
 int64_t RunInsert(TEngine& engine, const TInsertStmt& s) {
+  if (s.select && !s.select->in)
+    if (auto n = engine.InsertSelect(s)) return *n;
   std::string table = engine.RequireTable(s.table);
   auto target = engine.Columns(table);
   std::vector<int> index;

@@ -75,6 +75,12 @@ class TEngine {
   virtual void CreateTable(const TTableDef& def) = 0;
   virtual void DropTable(const std::string& table) = 0;
   virtual void RenameTable(const std::string& from, const std::string& to) = 0;
+  // Puts the complete table `from` in the place of table `to` (dropping `to`
+  // when it exists) as one step: a process killed at any moment leaves either
+  // the old `to` or the new one, never neither. SQLite: inside the open
+  // transaction. dBase: makes everything written so far durable first, so it
+  // also ends the open transaction's undo log.
+  virtual void ReplaceTable(const std::string& from, const std::string& to) = 0;
   virtual void AddColumns(const std::string& table, const std::vector<TColumnDef>& columns) = 0;
   virtual void DropColumns(const std::string& table, const std::vector<std::string>& columns) = 0;
   virtual void CreateIndex(const std::string& table, const TIndexDef& index) = 0;
@@ -85,6 +91,10 @@ class TEngine {
   // Row access for inserting into a table (all columns, table order).
   virtual std::unique_ptr<TTableRows> Rows(const std::string& table) = 0;
   virtual int64_t DeleteWhere(const std::string& table, const std::optional<TExpr>& where) = 0;
+  // An "insert ... select" between two tables of this database that the
+  // engine runs in one statement of its own, with the same result as row by
+  // row; none when it cannot (the caller then copies row by row).
+  virtual std::optional<int64_t> InsertSelect(const TInsertStmt& /*statement*/) { return std::nullopt; }
 
   // Nested transactions: the outermost Commit makes everything durable; a
   // Rollback undoes what happened since its Begin.
@@ -149,6 +159,15 @@ void BindExpr(TExpr& e, const std::vector<TColumnDef>& columns);
 bool EvalWhere(const TExpr& e, const std::vector<TValue>& row, const std::vector<TColumnDef>& columns);
 int FindColumn(const std::vector<TColumnDef>& columns, const std::string& name);  // -1 when missing
 int RequireColumn(const std::vector<TColumnDef>& columns, const std::string& name);
+
+// Test hook: called with the name of each step of a table replacement (and
+// of the table tools' rebuild), so a test can end the process there. Null in
+// normal runs.
+using TStepHook = void (*)(const char* step);
+extern TStepHook StepHook;
+inline void PassStep(const char* step) {
+  if (StepHook) StepHook(step);
+}
 
 // Runs any statement on the engine; returns the number of rows written.
 int64_t ExecuteStatement(TEngine& engine, const TStatement& statement);

@@ -106,7 +106,7 @@ std::string DeclaredType(const TColumnDef& c) {
       t = n->name;
     }
   }
-  if (!c.nullable) t += " NOT NULL";
+  if (!c.nullable) t += c.type == TAdoType::Boolean ? " NOT NULL DEFAULT 0" : " NOT NULL";
   return t;
 }
 
@@ -310,6 +310,7 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   void CreateTable(const TTableDef& def) override;
   void DropTable(const std::string& table) override;
   void RenameTable(const std::string& from, const std::string& to) override;
+  void ReplaceTable(const std::string& from, const std::string& to) override;
   void AddColumns(const std::string& table, const std::vector<TColumnDef>& columns) override;
   void DropColumns(const std::string& table, const std::vector<std::string>& columns) override;
   void CreateIndex(const std::string& table, const TIndexDef& index) override;
@@ -317,6 +318,7 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   std::unique_ptr<TCursor> Query(const TSelectStmt& select) override;
   std::unique_ptr<TTableRows> Rows(const std::string& table) override;
   int64_t DeleteWhere(const std::string& table, const std::optional<TExpr>& where) override;
+  std::optional<int64_t> InsertSelect(const TInsertStmt& s) override;
   void Begin() override;
   void BeginBulk() override;
   void Commit() override;
@@ -702,6 +704,18 @@ void TSqliteEngine::RenameTable(const std::string& from, const std::string& to) 
   tx.Commit();
 }
 
+void TSqliteEngine::ReplaceTable(const std::string& from, const std::string& to) {
+  std::string src = RequireTable(from);
+  TTransaction tx(*this);
+  if (auto old = FindTable(to); old && *old != src) {
+    DropTable(*old);
+    PassStep("replace-dropped");
+  }
+  RenameTable(src, to);
+  PassStep("replace-renamed");
+  tx.Commit();
+}
+
 void TSqliteEngine::AddColumns(const std::string& table, const std::vector<TColumnDef>& columns) {
   TTransaction tx(*this);
   for (TColumnDef c : columns) {
@@ -860,6 +874,49 @@ std::unique_ptr<TTableRows> TSqliteEngine::Rows(const std::string& table) {
   std::vector<int> sel(cols.size());
   for (size_t i = 0; i < sel.size(); ++i) sel[i] = static_cast<int>(i);
   return std::make_unique<TSqliteRows>(shared_from_this(), table, cols, sel);
+}
+
+// Copies in one statement when every value goes to a column of the same type
+// that holds at least as much, so nothing would be converted row by row; a
+// text too long for its column still fails on the column's check.
+std::optional<int64_t> TSqliteEngine::InsertSelect(const TInsertStmt& s) {
+  if (!s.select || s.select->in || s.select->where || !s.select->into.empty()) return std::nullopt;
+  auto targetTable = FindTable(s.table);
+  auto sourceTable = FindTable(s.select->table);
+  if (!targetTable || !sourceTable || *targetTable == *sourceTable) return std::nullopt;
+  auto target = Columns(*targetTable);
+  auto source = Columns(*sourceTable);
+  std::vector<int> ti, si;
+  if (s.columns.empty())
+    for (size_t i = 0; i < target.size(); ++i) ti.push_back(static_cast<int>(i));
+  for (const auto& c : s.columns) ti.push_back(FindColumn(target, c));
+  if (s.select->star)
+    for (size_t i = 0; i < source.size(); ++i) si.push_back(static_cast<int>(i));
+  for (const auto& c : s.select->columns) si.push_back(FindColumn(source, c));
+  if (ti.size() != si.size() || ti.empty()) return std::nullopt;
+  std::string names, values;
+  for (size_t i = 0; i < ti.size(); ++i) {
+    if (ti[i] < 0 || si[i] < 0 || std::count(ti.begin(), ti.end(), ti[i]) > 1) return std::nullopt;
+    const TColumnDef& t = target[ti[i]];
+    const TColumnDef& f = source[si[i]];
+    if (t.type != f.type || t.definedSize < f.definedSize || t.precision < f.precision ||
+        t.numericScale != f.numericScale)
+      return std::nullopt;
+    names += (i ? "," : "") + Quote(t.name);
+    values += (i ? "," : "") + Quote(f.name);
+  }
+  bool whole = ti.size() == target.size() && si.size() == source.size();
+  for (size_t i = 0; whole && i < ti.size(); ++i) whole = ti[i] == static_cast<int>(i) && si[i] == static_cast<int>(i);
+  TTransaction tx(*this);
+  // every column to its own: the form SQLite copies record by record as stored
+  if (whole)
+    Exec("INSERT INTO " + Quote(*targetTable) + " SELECT * FROM " + Quote(*sourceTable));
+  else
+    Exec("INSERT INTO " + Quote(*targetTable) + " (" + names + ") SELECT " + values + " FROM " +
+         Quote(*sourceTable) + " ORDER BY rowid");
+  int64_t n = sqlite3_changes64(db_);
+  tx.Commit();
+  return n;
 }
 
 int64_t TSqliteEngine::DeleteWhere(const std::string& table, const std::optional<TExpr>& where) {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "TestDir.h"
+#include "data/Aliases.h"
+#include "db/Catalog.h"
 #include "refhost/Map.h"
 
 namespace paz::zandor {
@@ -213,6 +215,38 @@ TEST(ZandorCommandLine, RenderDrawsASavedMap) {
     ++casings;
   EXPECT_EQ(drawn - casings, objects);
   EXPECT_GT(casings, 0u);  // motorways on their casing
+}
+
+// The structure editor on any table address: a field added to a dBase table
+// is there afterwards with the rows; an unanswered editor stops the session
+// and leaves the table as it was.
+TEST(ZandorCommandLine, StructRestructuresATable) {
+  test::TTestDir dir;
+  ASSERT_EQ(Zandor("demo-data --dbase " + Quote(dir / "ws")).status, 0);
+  std::filesystem::copy_file(dir / "ws/Data/Jevy/DalniceL.dbf", dir / "ws/Data/Jevy/Kopie.dbf");
+  test::WriteFile(dir / "add.zs",
+                  "form TableStructDialog\n"
+                  "  press AddBtn\n"
+                  "  cell Grid 0 16 KATEGORIE\n"
+                  "  pick Grid 1 16 Text\n"
+                  "  cell Grid 2 16 20\n"
+                  "  press SaveBtn\n"
+                  "end\n"
+                  "message \"Tabulka byla vytvořena\" press OK\n");
+  const TRun run = Zandor("--registry registry --script " + Quote(dir / "add.zs") + " struct 'Kopie;dBase;Data/Jevy'",
+                          dir / "ws");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run, "Tabulka byla vytvořena.")) << run.output;
+  db::TCatalog c(ConnectionStringOf("dBase;" + (dir / "ws/Data/Jevy")));
+  auto cols = c.Columns("Kopie");
+  ASSERT_EQ(cols.size(), 16u);
+  EXPECT_EQ(cols.back().name, "KATEGORIE");
+  const std::string before = test::ReadFile(dir / "ws/Data/Jevy/Kopie.dbf");
+  const TRun unanswered = Zandor("--registry registry struct 'Kopie;dBase;Data/Jevy'", dir / "ws");
+  EXPECT_EQ(unanswered.status, 3) << unanswered.output;
+  EXPECT_TRUE(Has(unanswered, "Relace zastavena")) << unanswered.output;
+  EXPECT_EQ(test::ReadFile(dir / "ws/Data/Jevy/Kopie.dbf"), before);
+  EXPECT_EQ(Zandor("struct").status, 2);
 }
 
 }  // namespace
