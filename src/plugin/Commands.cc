@@ -5,6 +5,7 @@
 #include "data/Aliases.h"
 #include "data/Format.h"
 #include "platform/Shell.h"
+#include "plugin/Plugin.h"
 
 namespace paz {
 
@@ -72,7 +73,23 @@ bool TJevyNewCmd::Describe(TCommandInfo& info) {
   return true;
 }
 
-bool TJevyNewCmd::Execute(IQMapView*) { RaiseNotAvailable(kNewCaption); }
+TJevyNewCmd::TJevyNewCmd() : CrossCursor(LoadCursorResource("CROSS")) {}
+
+void TJevyNewCmd::UpdateCursor(IUnknown*, IQMapView*, HostHandle& cursor) {
+  cursor = CursorHandle(CrossCursor);
+}
+
+void TJevyNewCmd::PointInput(IQMapView&, int32_t button, int32_t, double, double, double,
+                             TMapViewRec&) {
+  if (button != 0) {
+    Finished = true;
+    if (IApp* app = HostApp()) {
+      HostCheck(app->ExecuteCommand(u"Commands.DetectObjCmd", u"", u""), "IApp.ExecuteCommand");
+    }
+    return;
+  }
+  RaiseNotAvailable(kNewCaption);
+}
 
 bool TJevyModifyCmd::Describe(TCommandInfo& info) {
   DescribeButton(info, 3, kModifyCaption, "Úprava jevu|", "EDIT");

@@ -123,7 +123,7 @@ TEST_F(CommandsTest, ExecutingASeparatorOrAnUnfinishedCommandFailsClearly) {
       {2, "Příkaz TSeparatorItem nemá operaci Execute"},
       {7, "Příkaz TSeparatorItem nemá operaci Execute"},
       {1, "Funkce \"Číselník...\" zatím není k dispozici"},
-      {3, "Funkce \"Vložit...\" zatím není k dispozici"},
+      {3, "Příkaz nemá mapové okno, ve kterém by pracoval"},
       {4, "Funkce \"Upravit...\" zatím není k dispozici"},
       {5, "Funkce \"Export...\" zatím není k dispozici"},
       {6, "Funkce \"Import...\" zatím není k dispozici"},
