@@ -27,7 +27,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 IQMapView& Need(IQMapView* view) {
-  if (!view) throw EPazError("Příkaz nemá mapové okno, ve kterém by pracoval");
+  if (!view) throw EPazError("Příkaz potřebuje mapový pohled");
   return *view;
 }
 
