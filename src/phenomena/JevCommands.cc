@@ -5,7 +5,7 @@
 #include "data/Errors.h"
 #include "host/Creators.h"
 #include "phenomena/JevMain.h"
-#include "tables/HostDbView.h"
+#include "tables/Preview.h"
 #include "ui/Dlg.h"
 
 namespace paz {
@@ -189,8 +189,7 @@ void EditCurrentJev(IQMapView& view, IApp* app) {
       if (result == mrRetry) {
         BstrHolder settingsFile;
         HostCheck(active->GetAliasFileName(settingsFile.out()), "IMap.GetAliasFileName");
-        if (!app) throw EHostError("Hostitel není znám, databázi nelze zobrazit");
-        ShowInHostDatabaseView(*app, settingsFile.Utf8(), dlg.MapDatabase(), dlg.TableJev);
+        ShowInHostDatabaseView(app, settingsFile.Utf8(), dlg.MapDatabase(), dlg.TableJev);
       }
       throw EAbort();
     }

@@ -1,4 +1,4 @@
-#include "tables/HostDbView.h"
+#include "tables/Preview.h"
 
 #include "data/Aliases.h"
 #include "data/Errors.h"
@@ -33,8 +33,9 @@ bool IniWritable(TIniFile& ini) {
   }
 }
 
-void ShowInHostDatabaseView(IApp& app, const std::string& mapFileName, const std::string& mdbPath,
+void ShowInHostDatabaseView(IApp* app, const std::string& mapFileName, const std::string& mdbPath,
                             db::TDataSet& dataset) {
+  if (!app) throw EHostError("Hostitel není znám, databázi nelze zobrazit");
   const std::string iniPath = Aliases().ResolvePath(mapFileName);
   TIniFile ini(iniPath);
   if (!IniWritable(ini)) {
@@ -54,7 +55,7 @@ void ShowInHostDatabaseView(IApp& app, const std::string& mapFileName, const std
                     std::string(kViewName) + "." + dataset.Fields(i).DisplayName());
   }
   ini.WriteString(kViewSection, "Connect", "PAZ.ID,E,");
-  HostCheck(app.ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), "IApp.ExecuteCommand");
+  HostCheck(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), "IApp.ExecuteCommand");
 }
 
 }  // namespace paz
