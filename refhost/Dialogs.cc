@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "data/Format.h"
 #include "host/Creators.h"
 #include "platform/ComRegistry.h"
 #include "refhost/App.h"
@@ -130,7 +131,8 @@ class TLegendDialog : public TComObject<ILegendDialog> {
     parent_ = window;
     return kOk;
   }
-  // A scripted choice must name a layer the map's legend defines.
+  // Offers the map's layer definitions; a scripted choice must name one of
+  // them, else the dialog fails with the reason logged.
   HResult PAZ_STDCALL Execute(int32_t mode, IQMapView* view, IMap* map, int32_t* layer,
                               WordBool* chosen) override {
     if (!view || !map || !layer || !chosen) return kPointer;
@@ -142,6 +144,7 @@ class TLegendDialog : public TComObject<ILegendDialog> {
       run.parent = parent_;
       run.legend_mode = mode;
       run.legend_layer = *layer;
+      for (const auto& [number, def] : hostMap->legend().defs) run.offered.emplace_back(number, def->name);
       auto& queue = app_->answers().legend;
       std::optional<int32_t> answer;
       if (!queue.empty()) {
@@ -149,8 +152,14 @@ class TLegendDialog : public TComObject<ILegendDialog> {
         queue.pop_front();
         run.answered = true;
       }
-      if (answer && !hostMap->legend().FindDef(*answer)) return kInvalidArg;
+      if (answer && !hostMap->legend().FindDef(*answer)) {
+        run.error = Format("Legenda mapy %s nemá vrstvu %d", hostMap->file_name().c_str(), *answer);
+        SetErrorText(run.error);
+        app_->LogDialog(run);
+        return kInvalidArg;
+      }
       run.confirmed = answer.has_value();
+      if (answer) run.chosen_layer = *answer;
       app_->LogDialog(run);
       if (answer) *layer = *answer;
       *chosen = ToWordBool(run.confirmed);

@@ -13,17 +13,6 @@
 
 namespace paz::refhost {
 
-namespace {
-
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return std::string(s);
-}
-
-}  // namespace
-
 THostSettings::THostSettings(std::string path) : path_(std::move(path)) { Load(); }
 
 void THostSettings::Load() {

@@ -55,4 +55,12 @@ inline bool SameText(std::string_view a, std::string_view b) {
          });
 }
 
+// Without the blanks, tabs (and a line's carriage return) at either end.
+inline std::string Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return std::string(s);
+}
+
 }  // namespace paz::refhost
