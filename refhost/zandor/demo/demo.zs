@@ -1,7 +1,9 @@
 # The demo session of `./run demo`, played in the demo workspace (paths are
 # relative to it): the module's menu, then the demo map: phenomena inserted
 # by clicks and edited, and every other command of the menu on it. Commands
-# that are still to come answer with their error box.
+# that are still to come answer with their error box. The export, import and
+# manager dialogs open on the map; in each the user chooses a phenomenon and
+# looks at its attribute grid and pick lists.
 
 menu
 open-map Mapy/Brezina.map
@@ -114,15 +116,45 @@ message "Doplnit jev i pro označené objekty?" press Ano
 form "Úprava jevu"
   press BtnAll
 end
-# The other dialogs of the menu are only looked at here.
-form "Export jevů (SHP)"
-  close
-end
-form "Import jevů (SHP)"
-  close
-end
-form "Správce jevů"
-  close
-end
-# Answers for the module's own dialogs and message boxes.
 message type=error always press OK
+
+# Export: roads. The grid's rows, then the pick lists of POVRCH and STAV_ID.
+form JevyDlg
+  ellipsis NameDbf
+  show EditJev
+  show LabelTyp
+  show G
+  show G 2 7
+  show G 2 9
+  close
+end
+form JevDialog
+  click TL "Doprava" "A001 Silniční doprava" "Silnice I. až III. třídy (SilniceL)"
+  press Btn
+end
+
+# Import: water courses, with all columns shown.
+form JevyDlg
+  ellipsis NameDbf
+  check AllItemShow on
+  show EditJev
+  show G
+  close
+end
+form JevDialog
+  click TL "Vodní hospodářství" "A010 Vodní toky a plochy" "Vodní tok (VodniTokL)"
+  press Btn
+end
+
+# Manager: railway lines and the pick list of ELEKTRIF.
+form JevyDlg
+  ellipsis NameDbf
+  show EditJev
+  show G
+  show G 2 4
+  close
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční trať (ZeleznicniTratL)"
+  press Btn
+end
