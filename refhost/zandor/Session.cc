@@ -253,6 +253,18 @@ THostMap& TZandorHost::ActiveMap() {
   return *map;
 }
 
+// After the user's input a host asks the module's tools in the view whether
+// they are done (message 30) and stops those that are there (message 90).
+void TZandorHost::StopFinishedTools(THostMapView& view) {
+  for (const TGmCommand& c : commands_) {
+    if (c.toolKind == 0 || !view.HasToolNamed(c.name)) continue;
+    if (module_->Message(c.index, 30, nullptr) != 1) continue;
+    module_->Message(c.index, 90, static_cast<IQMapView*>(&view));
+    Report();
+    Print("  hostitel: nástroj " + c.name + " skončil, zastaven v okně");
+  }
+}
+
 IQMapView* TZandorHost::ViewParam() {
   THostMapView* view = app_->active_view();
   return view ? static_cast<IQMapView*>(view) : nullptr;
@@ -371,6 +383,7 @@ bool TZandorHost::Execute(const THostStatement& s) {
         HostCheck(app_->UserClick(view, button, shift, x, y), "OnMouseDown/OnMouseUp");
       }
       Print(Format("  okno %d, %d; události pro %zu posluchačů", x, y, view.sink_count()));
+      StopFinishedTools(view);
     } else if (s.verb == "key") {
       const uint16_t key = ParseKeyName(a[0]);
       if (key == 0) throw EPazError("Neznámá klávesa \"" + a[0] + "\"");
@@ -378,6 +391,7 @@ bool TZandorHost::Execute(const THostStatement& s) {
       const int32_t shift = ShiftOf(a, 1);
       HostCheck(app_->UserKey(view, key, shift), "OnKeyDown/OnKeyUp");
       Print(Format("  klávesa %u; události pro %zu posluchačů", key, view.sink_count()));
+      StopFinishedTools(view);
     } else if (s.verb == "exec" || s.verb == "send" || s.verb == "params") {
       int32_t index = 0, code = kExecute;
       std::string text;
@@ -414,6 +428,7 @@ bool TZandorHost::Execute(const THostStatement& s) {
                        info.ToolbarName().c_str(), info.BitmapName().c_str());
       }
       Print(line);
+      if (s.verb == "params") StopFinishedTools(View());
       return complete;
     } else if (s.verb == "hostdialog") {
       auto& answers = app_->answers();

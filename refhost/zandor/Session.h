@@ -66,6 +66,7 @@ class TZandorHost {
   // false when a dialog went unanswered.
   bool Report();
   refhost::THostMapView& View();
+  void StopFinishedTools(refhost::THostMapView& view);
   refhost::THostMap& ActiveMap();
   IQMapView* ViewParam();
   int32_t CommandOf(const std::string& what);

@@ -4,6 +4,7 @@
 
 #include "data/Aliases.h"
 #include "base/Format.h"
+#include "phenomena/JevCommands.h"
 #include "phenomena/JevMain.h"
 #include "platform/Shell.h"
 #include "plugin/Plugin.h"
@@ -79,14 +80,34 @@ bool TJevyNewCmd::Describe(TCommandInfo& info) {
   return true;
 }
 
-bool TJevyNewCmd::Execute(IQMapView*) { RaiseNotAvailable(kNewCaption); }
+TJevyNewCmd::TJevyNewCmd() : CrossCursor(LoadCursorResource("CROSS")) {}
+
+void TJevyNewCmd::UpdateCursor(IUnknown*, IQMapView*, HostHandle& cursor) {
+  cursor = CursorHandle(CrossCursor);
+}
+
+void TJevyNewCmd::PointInput(IQMapView& view, int32_t button, int32_t, double x, double y,
+                             double z, TMapViewRec&) {
+  if (button != 0) {
+    Finished = true;
+    IApp* app = HostApp();
+    if (!app) throw EHostError("Hostitel není znám, jeho příkaz nelze spustit");
+    HostCheck(app->ExecuteCommand(u"Commands.DetectObjCmd", u"", u""), "IApp.ExecuteCommand");
+    return;
+  }
+  InsertJevAt(view, HostApp(), x, y, z, Finished);
+}
 
 bool TJevyModifyCmd::Describe(TCommandInfo& info) {
   DescribeButton(info, 3, kModifyCaption, "Úprava jevu|", "EDIT");
   return true;
 }
 
-bool TJevyModifyCmd::Execute(IQMapView*) { RaiseNotAvailable(kModifyCaption); }
+bool TJevyModifyCmd::Execute(IQMapView* view) {
+  RequireView(view);
+  EditCurrentJev(*view, HostApp());
+  return true;
+}
 
 bool TJevyExportCmd::Describe(TCommandInfo& info) {
   DescribeButton(info, 9, kExportCaption, "Export jevů|", "EXPORT");

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "plugin/Modeless.h"
 #include "plugin/PlugDef.h"
 
 namespace paz {
@@ -31,15 +32,21 @@ class TSeparatorItem : public TPluginCmd {
   static bool Describe(TCommandInfo& info);
 };
 
-// Inserts a phenomenon from a click in the map. Its map-interaction base
-// (tool registration, events, snapping) is still to come; until then it
-// derives from TPluginCmd directly.
-class TJevyNewCmd : public TPluginCmd {
+// Inserts a phenomenon from a click in the map: the map tool whose first
+// point opens the phenomenon dialog and becomes the new object's first vertex.
+class TJevyNewCmd : public TPluginModelessCmd3 {
  public:
   static constexpr std::string_view kClassName = "TJevyNewCmd";
   static constexpr uint8_t kToolKind = 3;
   static bool Describe(TCommandInfo& info);
-  bool Execute(IQMapView* view) override;
+
+  TJevyNewCmd();
+  // The view always shows the cross.
+  void UpdateCursor(IUnknown* sender, IQMapView* view, HostHandle& cursor) override;
+  void PointInput(IQMapView& view, int32_t button, int32_t shift, double x, double y, double z,
+                  TMapViewRec& record) override;
+
+  const TCursorPtr CrossCursor;
 };
 
 // Edits the phenomenon row of the current map object.

@@ -40,4 +40,10 @@ std::string ModuleFileName() {
   return ProgramFileName();
 }
 
+uintptr_t ModuleInstance() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&Anchor), &info) == 0) return 0;
+  return reinterpret_cast<uintptr_t>(info.dli_fbase);
+}
+
 }  // namespace paz

@@ -2,6 +2,7 @@
 // renamed copy of the module names its commands after its new file name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace paz {
@@ -12,5 +13,9 @@ std::string ModuleFileName();
 
 // Full path of the running program (the host's executable).
 std::string ProgramFileName();
+
+// The module's instance handle as the host knows modules: the address it is
+// loaded at (the program's when the code is linked into the program).
+uintptr_t ModuleInstance();
 
 }  // namespace paz

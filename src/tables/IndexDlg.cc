@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "ui/Dlg.h"
 #include "ui/Tools.h"
 

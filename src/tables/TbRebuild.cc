@@ -20,9 +20,9 @@
 #include <algorithm>
 
 #include "data/DbUtils.h"
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "db/Engine.h"
 #include "tables/TbStruct.h"
 #include "ui/Dlg.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "db/Engine.h"
 #include "host/Creators.h"
 #include "host/Com.h"

@@ -123,8 +123,8 @@ TEST_F(CommandsTest, ExecutingASeparatorOrAnUnfinishedCommandFailsClearly) {
       {2, "Příkaz TSeparatorItem nemá operaci Execute"},
       {7, "Příkaz TSeparatorItem nemá operaci Execute"},
       {1, "Funkce \"Číselník...\" zatím není k dispozici"},
-      {3, "Funkce \"Vložit...\" zatím není k dispozici"},
-      {4, "Funkce \"Upravit...\" zatím není k dispozici"},
+      {3, "Příkaz potřebuje mapový pohled"},
+      {4, "Příkaz potřebuje mapový pohled"},
       // The dialog commands need the map view the host sends with them.
       {5, "Příkaz potřebuje mapový pohled"},
       {6, "Příkaz potřebuje mapový pohled"},

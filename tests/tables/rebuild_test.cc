@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "TablesFixture.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "tables/TbStruct.h"
 #include "ui/Dlg.h"
 #include "ui/UserActions.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "TablesFixture.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "tables/IndexDlg.h"
 #include "tables/TbStruct.h"
 #include "ui/Dlg.h"

@@ -184,3 +184,48 @@ TEST(ZandorHost, SettingsAreSetAndShownAndPersist) {
 
 }  // namespace
 }  // namespace paz::zandor
+
+namespace paz::zandor {
+namespace {
+
+// After the user's input the host asks the module's tool whether it is done
+// and stops it in the view: the right click ends the insert tool.
+TEST(ZandorHost, AFinishedModuleToolIsStoppedInItsView) {
+  test::TTestDir dir;
+  std::ostringstream out;
+  const TSessionScript script = ParseSessionScript(
+      "new-map\n"
+      "exec \"Vložit...\"\n"
+      "click 100 100\n"
+      "key Esc\n"
+      "exec \"Vložit...\"\n"
+      "click 100 100 right\n"
+      "click 120 100\n"
+      "message type=error always press OK\n",
+      "t.zs");
+  TZandorHost host({std::string(PAZ_BINARY_DIR) + "/PAZ.gm", "", dir.path()}, &script, out);
+  for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(host.Execute(script.host[i])) << out.str();
+  refhost::THostMapView& view = *host.app().active_view();
+  EXPECT_EQ(view.sink_count(), 1u);
+  // A left click on a map that was never saved: the dialog refuses, the tool stays.
+  ASSERT_TRUE(host.Execute(script.host[2])) << out.str();
+  EXPECT_NE(out.str().find("Nová mapa s jevy nepracuje"), std::string::npos) << out.str();
+  EXPECT_EQ(view.sink_count(), 1u) << out.str();
+  EXPECT_EQ(out.str().find("skončil"), std::string::npos) << out.str();
+  // Esc stops the tool itself; nothing is left for the host to stop.
+  ASSERT_TRUE(host.Execute(script.host[3])) << out.str();
+  EXPECT_EQ(view.sink_count(), 0u);
+  ASSERT_TRUE(host.Execute(script.host[4])) << out.str();
+  ASSERT_TRUE(host.Execute(script.host[5])) << out.str();
+  EXPECT_NE(out.str().find("hostitel: nástroj PAZ.JevyNewCmd skončil, zastaven v okně"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(view.sink_count(), 0u);
+  EXPECT_FALSE(view.HasToolNamed("PAZ.JevyNewCmd"));
+  EXPECT_EQ(view.active_tool(), "Commands.DetectObjCmd");
+  ASSERT_TRUE(host.Execute(script.host[6])) << out.str();
+  EXPECT_NE(out.str().find("události pro 0 posluchačů"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace paz::zandor

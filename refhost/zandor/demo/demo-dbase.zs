@@ -1,9 +1,19 @@
 # The dBase layout: the same map, its phenomena's tables as .dbf files in
-# Data/Jevy. The help page, a drawing of the map, the export dialog choosing
-# a phenomenon, and the export on a new map that was never saved.
+# Data/Jevy. An insert and an edit, the help page, a drawing of the map, the
+# export dialog choosing a phenomenon, and the export on a new map that was
+# never saved.
 
 open-map Mapy/Brezina.map
 print map
+
+# Inserting and editing work the same on dBase tables: a memorial tree
+# snapped onto a vertex of road 1, then road 1 renamed.
+exec "Vložit..."
+params "SnapMode=1"
+click 599660 1164830
+current id 282
+current id 1
+exec "Upravit..."
 exec Nápověda
 expect Modules/PAZ.htm
 render Brezina.svg
@@ -15,6 +25,19 @@ new-map
 print map
 exec Export
 
+form "Vložení jevu"
+  ellipsis NameDbf
+  cell G 2 0 "Dub u silnice"
+  press Btn
+end
+form JevDialog
+  click TL "Ochrana přírody a krajiny" "A020 Zvláště chráněná území" "Památný strom (PamatnyStromB)"
+  press Btn
+end
+form "Úprava jevu"
+  cell G 2 0 "Silnice II/155"
+  press Btn
+end
 message type=error always press OK
 
 # Export of water areas: the grid's rows and the pick list of SPRAVCE.

@@ -1,8 +1,9 @@
 # The demo session of `./run demo`, played in the demo workspace (paths are
-# relative to it): the module's menu, then the demo map and every command of
-# the menu on it. Commands that are still to come answer with their error box.
-# The export, import and manager dialogs open on the map; in each the user
-# chooses a phenomenon and looks at its attribute grid and pick lists.
+# relative to it): the module's menu, then the demo map: phenomena inserted
+# by clicks and edited, and every other command of the menu on it. Commands
+# that are still to come answer with their error box. The export, import and
+# manager dialogs open on the map; in each the user chooses a phenomenon and
+# looks at its attribute grid and pick lists.
 
 menu
 open-map Mapy/Brezina.map
@@ -13,6 +14,55 @@ print layers
 exec "Nápověda..."
 expect Modules/PAZ.htm
 
+# Inserting phenomena. "Vložit..." makes the insert command the view's map
+# tool; its first point opens the phenomenon dialog, and the new object gets
+# its row and lands in its phenomenon's layer. With snap mode 1 a click
+# counts only near an existing vertex, line or grid crossing (within the
+# host setting LocateZone, 8 pixels here): the memorial tree is placed
+# exactly on a vertex of road 1, 34 m from the click.
+exec "Vložit..."
+params "SnapMode=1"
+# Far from everything: no point, no dialog.
+click 605500 1164900
+click 599660 1164830
+expect "Vložení jevu"
+print map
+current id 282
+
+# A road drawn freely (snap mode 0): the first click gives the object its
+# first vertex; the host's modification tool takes over and the next clicks
+# add vertices.
+exec "Vložit..."
+params "SnapMode=0"
+click 602500 1160000
+click 603000 1160400
+click 603600 1160500
+click 604300 1160300
+
+# A water area whose first corner is typed: "I" asks the host's coordinate
+# dialog for the point.
+exec "Vložit..."
+hostdialog coord 597500 1158000
+move 598000 1158500
+key I
+click 598300 1158000
+click 598300 1158700
+click 597500 1158700
+print map
+print layers
+
+# Editing road 1: its row in the dialog, saved; then the same attributes for
+# the two selected cycle routes (lines without a road row), which move into
+# the road layer 101.
+current id 1
+select id 1 52 53
+exec "Upravit..."
+print layers
+# "Zobrazit vše": the road table in the host's database view.
+current id 2
+select none
+exec "Upravit..."
+
 # Roads and water courses selected, as for an export.
 select layer 101 201
 print selection
@@ -21,17 +71,51 @@ exec "Import..."
 exec "Číselník..."
 exec "Správce jevů..."
 
-# The edit command works on the view's current object.
-current id 1
-exec "Upravit..."
-exec "Vložit..."
-
-# Has the insert command finished? (message 30)
-send PAZ.JevyNewCmd 30
-
+# The map after the edits: the new tree, road and pond, and the two cycle
+# routes drawn as roads.
 render Brezina.svg
 
-# Answers for the module's own dialogs and message boxes.
+# Answers for the module's own dialogs and message boxes. The phenomenon
+# dialog is matched by its caption, one block per showing, in order.
+form "Vložení jevu"
+  ellipsis NameDbf
+  cell G 2 0 "Lípa u silnice"
+  cell G 2 4 "1890"
+  press Btn
+end
+form JevDialog
+  click TL "Ochrana přírody a krajiny" "A020 Zvláště chráněná území" "Památný strom (PamatnyStromB)"
+  press Btn
+end
+form "Vložení jevu"
+  ellipsis NameDbf
+  cell G 2 0 "Obchvat Březiny"
+  cell G 2 4 "III"
+  press Btn
+end
+form JevDialog
+  click TL "Doprava" "A001 Silniční doprava" "Silnice I. až III. třídy (SilniceL)"
+  press Btn
+end
+form "Vložení jevu"
+  ellipsis NameDbf
+  cell G 2 0 "Nová nádrž"
+  press Btn
+end
+form JevDialog
+  click TL "Vodní hospodářství" "A010 Vodní toky a plochy" "Vodní plocha (VodniPlochaP)"
+  press Btn
+end
+form "Úprava jevu"
+  cell G 2 0 "Silnice II/155"
+  cell G 2 4 "II"
+  cell G 2 5 "155"
+  press Btn
+end
+message "Doplnit jev i pro označené objekty?" press Ano
+form "Úprava jevu"
+  press BtnAll
+end
 message type=error always press OK
 
 # Export: roads. The grid's rows, then the pick lists of POVRCH and STAV_ID.
