@@ -28,6 +28,7 @@
 namespace paz {
 
 class TBufStream;
+struct TExportRun;
 
 // The roles of the dialog; the command that creates it chooses one.
 enum class TJevyRole { Export, Import, Manager, Insert, Edit };
@@ -122,6 +123,9 @@ class TJevyDlg : public TForm {
   int ReplaceAnswer = 0;
   std::unique_ptr<TBufStream> ShpStream;
   std::unique_ptr<TBufStream> ShxStream;
+  // The files and row mapping of the export between PrepareExport and
+  // FinishShapefiles (JevExport.cc).
+  std::shared_ptr<TExportRun> ExportRun;
   bool LocateMode = true;
   bool RawText = false;
 
