@@ -130,7 +130,8 @@ class TJevTest : public TCatalogueTest {
       else if (letter == 'L')
         o->AddElement("", {{0, 0, 0}, {12.34567, 0, 0}});
       else
-        o->AddElement("P", {{0, 0, 0}, {0, 0.002, 0}, {0.02, 0.002, 0}, {0, 0, 0}});
+        // 0.02 x 0.002: an area of 0.00004
+        o->AddElement("P", {{0, 0, 0}, {0, 0.002, 0}, {0.02, 0.002, 0}, {0.02, 0, 0}, {0, 0, 0}});
       o->set_id(++id);
       layer.Insert(o.get());
       objects_.push_back(o);
