@@ -42,7 +42,6 @@ struct TExportRun {
 namespace {
 
 using TClock = std::chrono::steady_clock;
-constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
 void ShowExportCount(int count) { ShowInfo(Format("Počet %sportovaných jevů: %d", "ex", count)); }
 
@@ -143,7 +142,7 @@ void TJevyDlg::ExportJev(bool ShowCount, SelectedObjects* Objects, const std::st
         for (int32_t i = 0; i < n && Btn.Enabled(); ++i) {
           ComPtr<Obj> obj = ItemOf(Objects, i);
           if (ExportObject(obj.get())) ++Count;
-          if (TClock::now() - tick > kProgressInterval) {
+          if (TClock::now() - tick > ProgressInterval) {
             ProgressBar.Position = i + 1;
             Application().ProcessMessages();
             tick = TClock::now();

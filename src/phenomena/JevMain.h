@@ -10,6 +10,7 @@
 // layer), JevExport.cc, JevImport.cc and JevManager.cc (the runs).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,6 +127,8 @@ class TJevyDlg : public TForm {
   // The files and row mapping of the export between PrepareExport and
   // FinishShapefiles (JevExport.cc).
   std::shared_ptr<TExportRun> ExportRun;
+  // How often a long run shows its progress and lets messages through.
+  std::chrono::milliseconds ProgressInterval{200};
   bool LocateMode = true;
   bool RawText = false;
 
