@@ -199,6 +199,11 @@ bool TJevyDlg::PrepareExport(const std::string& TargetDir) {
       AnsiSameText(parent, DelBackslash(AliasDir)))
     throw EPazError("Cílový adresář nelze použít");
 
+  // Permissions bind only some users; a directory or file without any
+  // write bit is read-only for everyone, as the data's owner meant it.
+  if (IsReadOnly(target))
+    throw EFileError(Format("Do adresáře %s nelze zapisovat", target.c_str()));
+
   TableDbf.Close();
   TableDbf.SetConnectionString("");
   auto run = std::make_shared<TExportRun>();
@@ -217,7 +222,11 @@ bool TJevyDlg::PrepareExport(const std::string& TargetDir) {
     appending = ReplaceAnswer != mrYes && ReplaceAnswer != mrYesToAll;
   }
 
-  if (!appending) {
+  if (appending) {
+    for (const std::string* path : {&run->dbfPath, &run->shpPath, &run->shxPath})
+      if (IsReadOnly(*path))
+        throw EFileError(Format("Soubor %s je jen pro čtení, nelze k němu připojit", path->c_str()));
+  } else {
     const std::string tmpl = TemplatePath();
     CopyFileOver(tmpl, run->dbfPath);
     SetReadOnly(run->dbfPath, false);
@@ -277,8 +286,9 @@ bool TJevyDlg::ExportObject(Obj* obj) {
   HostCheck(obj->GetID(&id), "Obj.GetID");
   if (!TableJev.Locate("ID", db::TValue(int64_t{id}))) return false;
 
+  // The row goes first: the .dbf refuses a value it cannot hold before it
+  // takes anything, so a failing row never leaves a shape without its row.
   TExportRun& run = *ExportRun;
-  WritingFile(run.shpPath, [&] { run.writer->WriteObject(obj, Typ); });
   SetSystemFields(obj, /*KeepIds=*/true, /*Guarded=*/false);
   for (size_t i = 0; i < run.sources.size(); ++i) {
     if (run.sources[i])
@@ -291,6 +301,7 @@ bool TJevyDlg::ExportObject(Obj* obj) {
   } catch (const EPazError& e) {
     throw EDatabaseError(Format("Objekt %d: %s", id, NamingFile(run.dbfPath, e).c_str()));
   }
+  WritingFile(run.shpPath, [&] { run.writer->WriteObject(obj, Typ); });
   return true;
 }
 

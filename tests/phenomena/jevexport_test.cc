@@ -2,12 +2,16 @@
 // reference host, in both storage kinds; the files checked byte-wise with the
 // module's reader and, for interop, with GDAL's ogrinfo.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -522,6 +526,149 @@ TEST_P(JevExportTest, StornoDuringTheRunKeepsWhatWasWritten) {
   EXPECT_EQ(dlg->Btn.Caption(), "OK");
   EXPECT_FALSE(dlg->ProgressBar.Visible());
 }
+
+// A process whose files may not grow beyond a size: writes past it fail as
+// on a full disk.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t oldHandler_ = nullptr;
+};
+
+// Another process's write lock on the map database, taken when asked.
+class TDatabaseLock {
+ public:
+  ~TDatabaseLock() { Release(); }
+  void Take(const std::string& path) {
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  void Release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// An export-all run in which the second phenomenon (an area of `vertices`
+// vertices) meets a bad situation that arrange() makes: the error holds the
+// texts named() gives (the file concerned), and the first phenomenon's files
+// stay complete and readable, its table committed.
+class JevExportFailureTest : public JevExportTest {
+ protected:
+  const std::string water_ = "08Vodni_toky";
+
+  void ExpectFailureKeepingTheFirst(size_t vertices, const std::function<void(TJevyDlg&)>& arrange,
+                                    const std::function<std::vector<std::string>()>& named,
+                                    const std::function<void()>& release = [] {}) {
+    MakeExportWorkspace();
+    view_->selection().Clear();
+    AddObject(201, 'L', {{"", {{0, 0, 0}, {1, 0, 0}}}}, "Silnice");
+    std::vector<TVertex> ring;
+    for (size_t i = 0; i + 1 < vertices; ++i)
+      ring.push_back({static_cast<double>(i % 2), static_cast<double>(i), 0});
+    ring.push_back(ring.front());
+    AddObject(801, 'A', {{"P", ring}}, "Voda");
+    auto dlg = ExportDialog("SilniceL", target_);
+    arrange(*dlg);
+    try {
+      dlg->ExportAllJevs(Selection().get());
+      ADD_FAILURE() << "no error";
+    } catch (const EPazError& e) {
+      for (const std::string& text : named())
+        EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+    }
+    release();
+    const TOgrLayer roads = OgrInfo(target_ + "02Doprava/SilniceL.shp");
+    EXPECT_EQ(roads.featureCount, 1);
+    ASSERT_EQ(roads.attributes.size(), 1u);
+    EXPECT_EQ(roads.attributes[0].at("NAZEV"), "Silnice");
+    EXPECT_EQ(test::Rows(TableConnection(),
+                         "select ENTITA_ID from " + TableSqlName(Spec("SilniceL"))),
+              "722");
+    EXPECT_FALSE(dlg->StatusBar.Visible());
+    EXPECT_EQ(dlg->ModalResult(), mrNone);
+  }
+};
+
+TEST_P(JevExportFailureTest, ReadOnlyTargetDirectory) {
+  ExpectFailureKeepingTheFirst(
+      5,
+      [&](TJevyDlg&) {
+        fs::create_directories(target_ + water_);
+        SetReadOnly(target_ + water_, true);
+      },
+      [&] { return std::vector<std::string>{"nelze zapisovat", target_ + water_}; },
+      [&] { SetReadOnly(target_ + water_, false); });
+}
+
+TEST_P(JevExportFailureTest, FullDisk) {
+  std::optional<TFileSizeLimit> limit;
+  ExpectFailureKeepingTheFirst(
+      20000, [&](TJevyDlg&) { limit.emplace(128 * 1024); },
+      [&] { return std::vector<std::string>{"Disk je plný", target_ + water_ + "/VodaP.shp"}; },
+      [&] { limit.reset(); });
+  // The system columns of the failed run are committed as far as it got.
+  EXPECT_EQ(test::Rows(TableConnection(), "select ENTITA_ID from " + TableSqlName(Spec("VodaP"))),
+            "723");
+}
+
+TEST_P(JevExportFailureTest, IndexThatDoesNotMatchItsMainFile) {
+  std::string dbfBefore;
+  ExpectFailureKeepingTheFirst(
+      5,
+      [&](TJevyDlg&) {
+        fs::create_directories(target_ + water_);
+        Export("VodaP", target_ + water_);
+        fs::resize_file(target_ + water_ + "/VodaP.shx", 100);
+        dbfBefore = test::ReadFile(target_ + water_ + "/VodaP.dbf");
+        backend_.OnMessage("Soubor již existuje", "&Ne");
+      },
+      [&] {
+        return std::vector<std::string>{target_ + water_ + "/VodaP.shp",
+                                        target_ + water_ + "/VodaP.shx"};
+      });
+  EXPECT_EQ(test::ReadFile(target_ + water_ + "/VodaP.dbf"), dbfBefore);
+}
+
+TEST_P(JevExportFailureTest, DamagedOrLockedTable) {
+  TDatabaseLock lock;
+  if (GetParam() == TStorage::DBase) {
+    ExpectFailureKeepingTheFirst(
+        5, [&](TJevyDlg&) { test::WriteFile(dataDir_ + "VodaP.dbf", std::string(700, 'x')); },
+        [&] { return std::vector<std::string>{dataDir_ + "VodaP.dbf"}; });
+  } else {
+    ExpectFailureKeepingTheFirst(
+        5,
+        [&](TJevyDlg& dlg) {
+          dlg.ProgressInterval = std::chrono::milliseconds(-1);
+          // The third message processing is the second phenomenon's first.
+          backend_.DuringRun([&] { lock.Take(MapDatabase()); }, 3);
+        },
+        [&] { return std::vector<std::string>{MapDatabase()}; }, [&] { lock.Release(); });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, JevExportFailureTest,
+                         ::testing::Values(TStorage::MapDatabase, TStorage::DBase),
+                         [](const auto& info) { return test::StorageName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Storage, JevExportTest,
                          ::testing::Values(TStorage::MapDatabase, TStorage::DBase),
