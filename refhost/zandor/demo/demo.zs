@@ -11,13 +11,26 @@ print layers
 exec "Nápověda..."
 expect Modules/PAZ.htm
 
-# Roads and water courses selected, as for an export.
-select layer 101 201
+# Export of the selection, one folder per theme: roads, motorways (a line
+# phenomenon drawn with its own style), bridges (points), water areas and
+# small protected areas (areas, every third with a hole).
+select layer 101 105 102 202 301
 print selection
 exec "Export..."
+form JevyDlg
+  set Dir Export
+  press BtnAll
+end
+message "Počet exportovaných jevů" press OK
 exec "Import..."
+form "Import jevů (SHP)"
+  close
+end
 exec "Číselník..."
 exec "Správce jevů..."
+form "Správce jevů"
+  close
+end
 
 # The edit command works on the view's current object.
 current id 1
