@@ -297,10 +297,13 @@ long PeakRssKb() {
   return u.ru_maxrss;
 }
 
-template <class Run>
-void Register(const std::string& key, Run run) {
+// Registers a benchmark timed by hand: prepare() (making the workload) is
+// neither timed nor counted in the growth of the peak memory; run() is.
+template <class Prepare, class Run>
+void Register(const std::string& key, Prepare prepare, Run run) {
   benchmark::RegisterBenchmark(key.c_str(),
-                               [key, run](benchmark::State& state) {
+                               [key, prepare, run](benchmark::State& state) {
+                                 prepare();
                                  const long peak0 = PeakRssKb();
                                  run();  // untimed: files in the page cache
                                  TTimes best;
@@ -328,6 +331,8 @@ void PrintRatios() {
               "(lower is better; fastest of %d runs):\n", kRuns);
   std::printf("%-12s %12s %12s %18s %18s\n", "", "CPU ratio", "wall ratio", "peak growth paz",
               "peak growth peer");
+  // Peak growth: how far the process's peak memory rose during the runs
+  // beyond what the workload (objects, selection, table) had taken already.
   std::vector<std::string> missed;
   int judged = 0;
   for (const char* w : {"polylines", "points"}) {
@@ -357,13 +362,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::printf("Host objects: the reference host (refhost); tables in a map database.\n");
   MakeWorkspace();
-  std::printf("Building %d %d-vertex polylines and %d points with their rows...\n", kLines,
-              kLineVertices, kPoints);
-  LineWork();
-  PointWork();
-  for (TWorkload* w : {&LineWork(), &PointWork()}) {
-    Register(std::string("export/") + w->name + "/paz", [w] { ExportPaz(*w); });
-    Register(std::string("export/") + w->name + "/shapelib", [w] { ExportShapelib(*w); });
+  std::printf("Workloads: %d %d-vertex polylines and %d points, each with its row (made when "
+              "first needed).\n", kLines, kLineVertices, kPoints);
+  for (auto [name, work] : {std::pair{"polylines", &LineWork}, std::pair{"points", &PointWork}}) {
+    Register(
+        std::string("export/") + name + "/paz", [work] { work(); }, [work] { ExportPaz(work()); });
+    Register(
+        std::string("export/") + name + "/shapelib", [work] { work(); },
+        [work] { ExportShapelib(work()); });
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -109,6 +109,13 @@ void WriteCpg(const std::string& dbfPath, db::TDbfCodePage cp) {
   cpg.Close();
 }
 
+// The phenomenon table as the user finds it: its file, or its name in the
+// map database.
+std::string JevTableLabel(const TJevyDlg& dlg) {
+  return dlg.DBaseStorage ? dlg.DataDir + dlg.Jev + ".dbf"
+                          : dlg.TableName() + " (" + dlg.MapDatabase() + ")";
+}
+
 }  // namespace
 
 void TJevyDlg::ExportJev(bool ShowCount, SelectedObjects* Objects, const std::string& TargetDir) {
@@ -159,8 +166,8 @@ void TJevyDlg::ExportJev(bool ShowCount, SelectedObjects* Objects, const std::st
       try {
         bulk.Commit();
       } catch (const EPazError& e) {
-        throw EDatabaseError(Format("Tabulku jevu %s nelze uložit:\r\n%s", TableName().c_str(),
-                                    e.what()));
+        throw EDatabaseError(Format("Tabulku jevu %s nelze uložit:\r\n%s",
+                                    JevTableLabel(*this).c_str(), e.what()));
       }
     } catch (...) {
       failure = std::current_exception();
@@ -182,12 +189,9 @@ bool TJevyDlg::PrepareExport(const std::string& TargetDir) {
   ExportRun.reset();
   try {
     if (!OpenJevTable(false)) return false;
-  } catch (const EAbort&) {
-    throw;
   } catch (const EPazError& e) {
-    const std::string table =
-        DBaseStorage ? DataDir + Jev + ".dbf" : TableName() + " (" + MapDatabase() + ")";
-    throw EDatabaseError(Format("Tabulku jevu %s nelze otevřít:\r\n%s", table.c_str(), e.what()));
+    throw EDatabaseError(
+        Format("Tabulku jevu %s nelze otevřít:\r\n%s", JevTableLabel(*this).c_str(), e.what()));
   }
   StatusBar.SimpleText = "Exportuji jev " + Kod + " " + Jev;
 
@@ -353,14 +357,9 @@ void TJevyDlg::ExportAllJevs(SelectedObjects* Objects) {
     if (!Btn.Enabled()) break;
     if (!FindJevByLayer(layer)) continue;
     Typ = GeometryLetter(Jev);
-    // The table's structure is checked against this phenomenon's template.
-    const std::string tmpl = ResolveFileCase(TemplatePath());
-    if (FileExists(tmpl)) {
-      SetDbfTable(TableDbf, tmpl);
-      TableDbf.Open();
-    } else {
-      TableDbf.Close();
-    }
+    // The table's structure is checked against this phenomenon's own
+    // template, and its catalogue identifiers are the ones renewed.
+    LoadTemplate(TemplatePath());
     const std::string target = AddBackslash(Dir.Text()) + Adresar;
     if (!DirectoryExists(target) && !CreateDir(target))
       throw EFileError(Format("Adresář %s nelze vytvořit", target.c_str()));

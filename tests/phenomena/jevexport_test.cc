@@ -372,6 +372,12 @@ TEST_P(JevExportTest, EmptyExportLeavesAValidShapefileThatTakesAppends) {
   MakeExportWorkspace();
   view_->selection().Clear();
   AddObject(801, 'A', {{"P", {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 0}}}}, "Tůň");
+  // A phenomenon without a table has nothing to export and writes nothing.
+  Export("CyklaL", target_);
+  EXPECT_EQ(InfoTexts(), std::vector<std::string>{"Počet exportovaných jevů: 0."});
+  EXPECT_FALSE(FileExists(target_ + "CyklaL.dbf"));
+  EXPECT_FALSE(FileExists(target_ + "CyklaL.shp"));
+
   AddRow(201, 999, "bez objektu");
   Export("SilniceL", target_);  // no line among the selection
   EXPECT_EQ(InfoTexts().back(), "Počet exportovaných jevů: 0.");
@@ -668,6 +674,43 @@ TEST_P(JevExportFailureTest, DamagedOrLockedTable) {
 
 INSTANTIATE_TEST_SUITE_P(Storage, JevExportFailureTest,
                          ::testing::Values(TStorage::MapDatabase, TStorage::DBase),
+                         [](const auto& info) { return test::StorageName(info.param); });
+
+// The system columns of a run reach the map database as one transaction:
+// another connection sees none of them while the run goes, all after it.
+class JevExportMapDbTest : public JevExportTest {};
+
+TEST_P(JevExportMapDbTest, SystemColumnsOfARunAreOneTransaction) {
+  MakeExportWorkspace();
+  view_->selection().Clear();
+  for (int i = 0; i < 3; ++i) AddObject(201, 'L', {{"", {{0, 0, 0}, {2.0, 0, 0}}}}, "S");
+  const std::string select =
+      "select group_concat(ENTITA_ID, ',') from A001_SilniceL where ID > 4";
+  auto entity = [&] {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(MapDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+  };
+  std::string during;
+  auto dlg = ExportDialog("SilniceL", target_);
+  dlg->Btn.SetEnabled(true);
+  dlg->ProgressInterval = std::chrono::milliseconds(-1);
+  backend_.DuringRun([&] { during = entity(); }, 2);  // after the second object
+  dlg->ExportJev(false, Selection().get(), target_);
+  EXPECT_EQ(during, "stale,stale,stale");
+  EXPECT_EQ(entity(), "722,722,722");
+}
+
+// Only a map database has readers apart from the module.
+INSTANTIATE_TEST_SUITE_P(Storage, JevExportMapDbTest, ::testing::Values(TStorage::MapDatabase),
                          [](const auto& info) { return test::StorageName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Storage, JevExportTest,
