@@ -41,6 +41,9 @@ session() {
   fi
 }
 
+# The export sessions write into these folders.
+mkdir -p "$DEMO/mapdb/Export" "$DEMO/dbase/Export"
+
 session mapdb demo.zs demo
 session dbase demo-dbase.zs dBase
 
@@ -67,4 +70,20 @@ structure dbase struct-dbase.zs "DalniceKopie;dBase;Data/Jevy"
 structure dbase struct-dbase-check.zs "DalniceKopie;dBase;Data/Jevy"
 cp "$DEMO/mapdb/PAZ/Brezina.mdb" "$DEMO/mapdb/PAZ/Kopie.mdb"
 structure mapdb struct-mapdb.zs "A001_SilniceL;Access;PAZ/Kopie.mdb"
+
+# What the exports left, as GDAL reads it: the feature count of every
+# shapefile, then one file's summary.
+for ws in mapdb dbase; do
+  echo "== shapefiles exported in $DEMO/$ws/Export (feature counts by GDAL)"
+  find "$DEMO/$ws/Export" -name '*.shp' | sort | while read -r shp; do
+    printf '%-60s %s\n' "${shp#"$DEMO/"}" "$(ogrinfo -ro -so -al "$shp" | sed -n 's/^Feature Count: //p')"
+  done
+  echo
+done
+first=$(find "$DEMO/mapdb/Export" -name '*.shp' | sort | head -n 1)
+if [ -n "$first" ]; then
+  echo "== ogrinfo -so of ${first#"$DEMO/"}"
+  ogrinfo -ro -so -al "$first"
+  echo
+fi
 echo "== done. The demo map drawn: $DEMO/mapdb/Brezina.svg"

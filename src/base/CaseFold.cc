@@ -59,7 +59,25 @@ std::string FoldCase(std::string_view text) { return MapCodePoints(text, FoldCha
 
 std::string UpperCase(std::string_view text) { return MapCodePoints(text, UpperChar); }
 
-bool SameText(std::string_view a, std::string_view b) { return FoldCase(a) == FoldCase(b); }
+bool SameText(std::string_view a, std::string_view b) {
+  // Names are looked up often and are nearly always ASCII: compared in place.
+  const auto ascii = [](std::string_view s) {
+    for (unsigned char c : s)
+      if (c >= 0x80) return false;
+    return true;
+  };
+  if (ascii(a) && ascii(b)) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+      if (x != y) return false;
+    }
+    return true;
+  }
+  return FoldCase(a) == FoldCase(b);
+}
 
 int CompareText(std::string_view a, std::string_view b) {
   const std::string fa = FoldCase(a), fb = FoldCase(b);

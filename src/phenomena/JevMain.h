@@ -10,6 +10,7 @@
 // layer), JevExport.cc, JevImport.cc and JevManager.cc (the runs).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 namespace paz {
 
 class TBufStream;
+struct TExportRun;
 
 // The roles of the dialog; the command that creates it chooses one.
 enum class TJevyRole { Export, Import, Manager, Insert, Edit };
@@ -122,6 +124,11 @@ class TJevyDlg : public TForm {
   int ReplaceAnswer = 0;
   std::unique_ptr<TBufStream> ShpStream;
   std::unique_ptr<TBufStream> ShxStream;
+  // The files and row mapping of the export between PrepareExport and
+  // FinishShapefiles (JevExport.cc).
+  std::shared_ptr<TExportRun> ExportRun;
+  // How often a long run shows its progress and lets messages through.
+  std::chrono::milliseconds ProgressInterval{200};
   bool LocateMode = true;
   bool RawText = false;
 

@@ -95,6 +95,20 @@ TShpWriter::TShpWriter(std::unique_ptr<TBufStream> shp, std::unique_ptr<TBufStre
         (shxSize - header) / 8 > INT32_MAX)
       throw EShpError(Format("Chybná délka souboru %s", shx_->Name().c_str()));
     existing_ = static_cast<int32_t>((shxSize - header) / 8);
+    // New records are numbered after the index's count and indexed at the
+    // .shp's end: both only hold when the index's last entry ends there.
+    int64_t indexedEnd = header;
+    if (existing_ > 0) {
+      uint8_t last[kShxRecordSize];
+      shx_->Seek(shxSize - static_cast<int64_t>(kShxRecordSize), TSeekOrigin::Begin);
+      shx_->ReadBuffer(last, sizeof last);
+      indexedEnd = 2 * static_cast<int64_t>(LoadBE32(last)) +
+                   static_cast<int64_t>(kShpRecordHeaderSize) +
+                   2 * static_cast<int64_t>(LoadBE32(last + 4));
+    }
+    if (indexedEnd != shpSize)
+      throw EShpError(Format("Soubory %s a %s si neodpovídají, nelze k nim připojit",
+                             shp_->Name().c_str(), shx_->Name().c_str()));
     uint8_t raw[kShpHeaderSize];
     shp_->Seek(0, TSeekOrigin::Begin);
     shp_->ReadBuffer(raw, sizeof raw);
@@ -278,7 +292,7 @@ void TShpWriter::WritePoly(Obj* obj, bool area) {
 }
 
 void TShpWriter::Finish(SelectedObjects* selection, IMap* map) {
-  if (shp_->Size() > static_cast<int64_t>(kShpHeaderSize)) {
+  {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     WordBool invalid = kTrue;
     if (selection)
@@ -293,14 +307,17 @@ void TShpWriter::Finish(SelectedObjects* selection, IMap* map) {
       Widen(b.xmax, b.ymax);
     }
     TShpFileHeader header;
-    header.shapeType = lastType_;
+    header.shapeType = lastType_ != kShpNull ? lastType_ : emptyType_;
     header.box = box_;
     uint8_t raw[kShpHeaderSize];
-    header.fileLengthWords = static_cast<uint32_t>(shp_->Size() / 2);
+    // Nothing written leaves the files shorter than their header.
+    const int64_t shpSize = std::max<int64_t>(shp_->Size(), kShpHeaderSize);
+    const int64_t shxSize = std::max<int64_t>(shx_->Size(), kShpHeaderSize);
+    header.fileLengthWords = static_cast<uint32_t>(shpSize / 2);
     EncodeFileHeader(header, raw);
     shp_->Seek(0, TSeekOrigin::Begin);
     shp_->Write(raw, sizeof raw);
-    header.fileLengthWords = static_cast<uint32_t>(shx_->Size() / 2);
+    header.fileLengthWords = static_cast<uint32_t>(shxSize / 2);
     EncodeFileHeader(header, raw);
     shx_->Seek(0, TSeekOrigin::Begin);
     shx_->Write(raw, sizeof raw);

@@ -21,7 +21,9 @@ int32_t CoordKindOf(IMap* map);
 
 // Writes the records of one export run into a .shp and its .shx. Created
 // anew, both files get their records after room for the header; appended to,
-// records continue after the existing ones and their numbers count on.
+// records continue after the existing ones and their numbers count on; the
+// index's last entry must end where the .shp ends (EShpError naming both
+// files otherwise).
 // Finish writes the headers and closes the files; a writer destroyed without
 // Finish closes the files as they stand.
 class TShpWriter {
@@ -44,9 +46,14 @@ class TShpWriter {
   void WritePolyline(Obj* obj);
   void WritePolygon(Obj* obj);
 
-  // When a record follows the header position, writes both headers with the
-  // box of the selection (of the whole map when the selection has no
-  // extent), widened to hold every record; then closes both files.
+  // The shape type the headers name while the files hold no record, so that
+  // an export without objects still says what it would have held.
+  void SetEmptyType(int32_t type) { emptyType_ = type; }
+
+  // Writes both headers with the box of the selection (of the whole map
+  // when the selection has no extent), widened to hold every record, then
+  // closes both files. Files without records get their headers too: two
+  // 100-byte files are a valid empty shapefile, two empty ones are not.
   void Finish(SelectedObjects* selection, IMap* map);
 
  private:
@@ -61,6 +68,7 @@ class TShpWriter {
   int32_t existing_ = 0;
   int32_t written_ = 0;
   int32_t lastType_ = kShpNull;
+  int32_t emptyType_ = kShpNull;
   bool haveBox_ = false;
   TShpBox box_;                  // of everything in the files
   std::vector<uint8_t> record_;  // scratch: one record's content

@@ -212,18 +212,51 @@ TEST_F(ShpGeometry, WritesOnlyBoundariesAndNullsForEmptyObjects) {
   EXPECT_EQ(r.header.box.ymax, 4.0);
 }
 
-TEST_F(ShpGeometry, NothingWrittenLeavesEmptyFiles) {
+TEST_F(ShpGeometry, NothingWrittenLeavesAnEmptyShapefile) {
   TFiles f{"stale contents of an older file", "stale"};
-  Write(f, TWriteRun{});
-  EXPECT_EQ(f.shp, "");
-  EXPECT_EQ(f.shx, "");
-  // Appending to such files starts them afresh.
+  {
+    TShpWriter w(MemStream(&f.shp, "t.shp"), MemStream(&f.shx, "t.shx"), 0, false);
+    w.SetEmptyType(kShpPolygon);
+    ComPtr<IMap> map(MakeCom<mini::TMiniMap>(0, 0, 0, 0, 0).get());
+    w.Finish(nullptr, map.get());
+  }
+  ASSERT_EQ(f.shp.size(), kShpHeaderSize);
+  ASSERT_EQ(f.shx.size(), kShpHeaderSize);
+  for (const std::string* file : {&f.shp, &f.shx}) {
+    const TShpFileHeader h = DecodeFileHeader(reinterpret_cast<const uint8_t*>(file->data()));
+    EXPECT_EQ(h.fileCode, kShpFileCode);
+    EXPECT_EQ(h.fileLengthWords, 50u);
+    EXPECT_EQ(h.shapeType, kShpPolygon);
+  }
+  // Appending to it numbers from 1 and keeps one header.
   TWriteRun again;
   again.append = true;
   again.objects = {{'B', {{"", {{1, 2, 0}}}}}};
   EXPECT_EQ(Write(f, again), std::make_pair(0, 1));
   TReadResult r = ReadAll(f, 0);
   EXPECT_EQ(r.numbers, (std::vector<int32_t>{1}));
+  EXPECT_EQ(f.shp.size(), kShpHeaderSize + 28);
+}
+
+TEST_F(ShpGeometry, AppendingRefusesAnIndexThatDoesNotEndWithTheMainFile) {
+  TFiles good;
+  TWriteRun first;
+  first.objects = {{'B', {{"", {{1, 1, 0}}}}}, {'B', {{"", {{2, 2, 0}}}}}};
+  Write(good, first);
+  TFiles shortIndex{good.shp, good.shx.substr(0, good.shx.size() - 8)};
+  TFiles longMain{good.shp + std::string(28, '\0'), good.shx};
+  TFiles emptyIndex{good.shp, good.shx.substr(0, kShpHeaderSize)};
+  for (TFiles* f : {&shortIndex, &longMain, &emptyIndex}) {
+    const std::string shp = f->shp, shx = f->shx;
+    try {
+      TShpWriter w(MemStream(&f->shp, "t.shp"), MemStream(&f->shx, "t.shx"), 0, true);
+      ADD_FAILURE() << "appended to a pair that does not match";
+    } catch (const EShpError& e) {
+      EXPECT_STREQ(e.what(), "Soubory t.shp a t.shx si neodpovídají, nelze k nim připojit");
+    }
+    EXPECT_EQ(f->shp, shp);  // untouched
+    EXPECT_EQ(f->shx, shx);
+  }
 }
 
 TEST_F(ShpGeometry, AppendingContinuesNumbersAndLengths) {

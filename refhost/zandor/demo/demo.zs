@@ -71,6 +71,14 @@ exec "Import..."
 exec "Číselník..."
 exec "Správce jevů..."
 
+# Export of the selection, one folder per theme: roads, motorways (a line
+# phenomenon drawn with its own style), bridges (points), water areas and
+# small protected areas (areas, every third with a hole).
+select layer 101 105 102 202 301
+print selection
+exec "Export..."
+message "Počet exportovaných jevů" press OK
+
 # The map after the edits: the new tree, road and pond, and the two cycle
 # routes drawn as roads.
 render Brezina.svg
@@ -157,4 +165,10 @@ end
 form JevDialog
   click TL "Doprava" "A002 Železniční doprava" "Železniční trať (ZeleznicniTratL)"
   press Btn
+end
+
+# Export of all selected phenomena into Export (answers the last export).
+form JevyDlg
+  set Dir Export
+  press BtnAll
 end

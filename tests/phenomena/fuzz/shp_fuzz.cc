@@ -79,8 +79,9 @@ void CheckRoundTrip(std::vector<mini::TObjData> objects) {
     w.Finish(nullptr, map.get());
   }
   if (objects.empty()) {
-    // Nothing to write leaves both files empty, without a header.
-    if (!shp.empty() || !shx.empty()) std::abort();
+    // Nothing to write leaves an empty shapefile: both headers, no record.
+    if (shp.size() != kShpHeaderSize || shx.size() != kShpHeaderSize) std::abort();
+    if (!ReadAllObjects(shp, &shx, 0, false).empty()) std::abort();
     return;
   }
   std::vector<mini::TObjData> again = ReadAllObjects(shp, &shx, 0, false);
