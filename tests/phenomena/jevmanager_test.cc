@@ -222,6 +222,9 @@ TEST_P(JevManagerTest, KilledSynchronisationKeepsEveryRowOfAnExistingObject) {
     for (int id : left) EXPECT_TRUE(all.count(id)) << id;
     if (GetParam() == TStorage::MapDatabase) {
       EXPECT_EQ(left, all) << "one transaction: nothing or everything";
+    } else {
+      // dBase marks stay as written: the run was cut after killAt deletions
+      EXPECT_EQ(left.size(), all.size() - static_cast<size_t>(killAt));
     }
 
     Manager("CyklaL")->SyncJevTable("A088_CyklaL");
