@@ -19,8 +19,8 @@
 
 #include "data/Aliases.h"
 #include "data/DbUtils.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "db/Catalog.h"
 #include "db/DataSet.h"
 #include "db/dbase/DbfFile.h"

@@ -87,6 +87,15 @@ class TChecker {
       } else {
         Fail("po \"select\" má být layer, id, all nebo none");
       }
+    } else if (v == "delete") {
+      Count(2, SIZE_MAX);
+      if (a[0] != "id") Fail("po \"delete\" má být id");
+      for (size_t i = 1; i < a.size(); ++i) Integer(i);
+    } else if (v == "add-point") {
+      Count(3, 3);
+      Integer(0);
+      Number(1);
+      Number(2);
     } else if (v == "current") {
       Count(2, 2);
       if (a[0] != "id") Fail("po \"current\" má být id");

@@ -350,6 +350,25 @@ bool TZandorHost::Execute(const THostStatement& s) {
         }
       }
       Print(Format("  vybráno %zu objektů", selection.items().size()));
+    } else if (s.verb == "delete") {
+      THostMap& map = ActiveMap();
+      std::vector<THostObject*> doomed;
+      for (const auto& [number, layer] : map.layers())
+        for (const auto& o : layer->objects())
+          for (size_t i = 1; i < a.size(); ++i)
+            if (o->id() == ToInt(a[i])) doomed.push_back(o.get());
+      for (THostObject* o : doomed) o->layer()->Erase(o);
+      map.modified = true;
+      Print(Format("  smazáno %zu objektů", doomed.size()));
+    } else if (s.verb == "add-point") {
+      THostMap& map = ActiveMap();
+      auto o = THostObject::Create('B');
+      o->AddElement("", {{ToDouble(a[1]), ToDouble(a[2]), 0}});
+      int32_t id = 0;
+      HostCheck(map.NewObjectID(0, &id), "IMap.NewObjectID");
+      o->set_id(id);
+      map.AddLayer(ToInt(a[0])).Insert(o.get());
+      Print(Format("  nový bod %d ve vrstvě %d", id, ToInt(a[0])));
     } else if (s.verb == "current") {
       THostMap& map = ActiveMap();
       THostObject* found = nullptr;

@@ -350,6 +350,25 @@ bool TDataSet::Locate(std::string_view field, const TValue& value) {
   return true;
 }
 
+void TDataSet::DeleteRecNos(const std::vector<int>& recNos) {
+  RequireBrowse("Delete");
+  std::vector<int64_t> positions;
+  positions.reserve(recNos.size());
+  for (int r : recNos) positions.push_back(static_cast<int64_t>(r) - 1);
+  std::exception_ptr failure;
+  try {
+    cursor_->RemoveMany(positions);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  engine_->Durable();
+  pos_ = 0;
+  bof_ = true;
+  eof_ = cursor_->Count() == 0;
+  Moved();
+  if (failure) std::rethrow_exception(failure);
+}
+
 void TDataSet::Moved() {
   loaded_ = false;
   if (AfterScroll) AfterScroll(*this);

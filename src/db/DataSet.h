@@ -107,6 +107,10 @@ class TDataSet {
   void Post();
   void Cancel();
   void Delete();  // the next row becomes current (or the new last one)
+  // Deletes the rows of the given record numbers (ascending, no repeats) in
+  // one pass; the dataset is then at its first row. Raises for a number
+  // outside the result; rows deleted before a failure stay deleted.
+  void DeleteRecNos(const std::vector<int>& recNos);
 
   // Moves to the first row whose field equals value exactly; false (and the
   // position unchanged) when no row matches.

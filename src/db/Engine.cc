@@ -44,6 +44,38 @@ void TCursor::Remove(int64_t pos) {
   posOfKey_.clear();
 }
 
+void TCursor::RemoveMany(const std::vector<int64_t>& positions) {
+  if (positions.empty()) return;
+  mapValid_ = false;
+  posOfKey_.clear();
+  // A failure part-way leaves the key list matching the rows still there.
+  size_t done = 0;
+  auto compact = [&] {
+    size_t out = static_cast<size_t>(positions[0]);
+    size_t next = 0;
+    for (size_t in = out; in < keys_.size(); ++in) {
+      if (next < done && static_cast<size_t>(positions[next]) == in) {
+        ++next;
+        continue;
+      }
+      keys_[out++] = keys_[in];
+    }
+    keys_.resize(out);
+  };
+  try {
+    for (; done < positions.size(); ++done) {
+      int64_t pos = positions[done];
+      if (pos < 0 || pos >= Count() || (done > 0 && pos <= positions[done - 1]))
+        throw EDatabaseError(Format("Chybná pozice řádku %lld", static_cast<long long>(pos) + 1));
+      rows_->Remove(keys_[pos]);
+    }
+  } catch (...) {
+    compact();
+    throw;
+  }
+  compact();
+}
+
 std::optional<int64_t> TCursor::Locate(int column, const TValue& v) {
   TValue want;
   try {

@@ -45,6 +45,9 @@ class TCursor {
   void Update(int64_t pos, const std::vector<TValue>& row, const std::vector<bool>& touched);
   int64_t Insert(const std::vector<TValue>& row, const std::vector<bool>& touched);  // new position
   void Remove(int64_t pos);
+  // Removes the rows at the given positions (ascending, no repeats) with one
+  // compaction of the key list, so many deletions stay linear in the result.
+  void RemoveMany(const std::vector<int64_t>& positions);
   std::optional<int64_t> Locate(int column, const TValue& v);
 
  private:

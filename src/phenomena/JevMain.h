@@ -55,6 +55,11 @@ TTableStructureEditor SetTableStructureEditor(TTableStructureEditor editor);
 // Opens the installed editor.
 void EditTableStructure(const std::string& address, bool asNew);
 
+// For tests of an interrupted synchronisation: hook is called with the
+// number of rows deleted so far before each batch of batch deletions (0: the
+// usual size) and before the run is committed. An empty hook removes it.
+void SetSyncTestHook(std::function<void(int64_t deleted)> hook, int batch = 0);
+
 class TJevyDlg : public TForm {
  public:
   // Runs FormCreate. app is the host application (its settings keep the

@@ -218,6 +218,28 @@ TEST_P(TDataSetTest, DeleteMakesTheNextRowCurrentUntilEmpty) {
   EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "");
 }
 
+TEST_P(TDataSetTest, DeleteRecNosDeletesThoseRowsOfTheResult) {
+  TDataSet ds;
+  Open(ds, "select [ID] from [Obce] order by [ID] desc");  // 5 4 3 2 1
+  ds.Last();
+  ds.DeleteRecNos({1, 3, 4});
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 4);
+  ds.Next();
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 1);
+  EXPECT_EQ(Rows(cs_, "select [ID] from [Obce] order by [ID]"), "1;4");
+
+  // a number out of order or outside the result: the rows before it are
+  // deleted, the dataset still matches the table
+  EXPECT_THROW(ds.DeleteRecNos({1, 7}), EDatabaseError);
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.Fields(0).AsInteger(), 1);
+  EXPECT_THROW(ds.DeleteRecNos({1, 1}), EDatabaseError);
+  ds.Close();
+  EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "");
+}
+
 TEST_P(TDataSetTest, LocateFindsTheFirstRowInResultOrder) {
   ExecuteSql(cs_, "insert into [Obce] (ID, NAZEV) values (3, \"Druhá trojka\")");
   TDataSet ds;

@@ -164,6 +164,27 @@ TEST_F(ZandorSession, FailedExpectationsAndHostErrorsStopTheSession) {
   }
 }
 
+TEST_F(ZandorSession, ScriptsDeleteObjectsAndAddPoints) {
+  const TRun run = Session(Script("objects.zs",
+                                  "open-map Mapy/Brezina.map\n"
+                                  "select layer 111\n"
+                                  "delete id 24 25 99999\n"
+                                  "select layer 111\n"
+                                  "add-point 111 10.5 -3\n"
+                                  "select layer 111\n"
+                                  "print selection\n"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  const size_t first = run.output.find("vybráno 5 objektů");
+  const size_t deleted = run.output.find("smazáno 2 objektů");
+  const size_t second = run.output.find("vybráno 3 objektů");
+  const size_t added = run.output.find("nový bod 282 ve vrstvě 111");
+  const size_t third = run.output.find("vybráno 4 objektů");
+  ASSERT_NE(third, std::string::npos) << run.output;
+  EXPECT_TRUE(first < deleted && deleted < second && second < added && added < third)
+      << run.output;
+  EXPECT_TRUE(Has(run, "výběr 4: 26 27 28 282")) << run.output;
+}
+
 TEST_F(ZandorSession, ScriptMistakesAreReportedBeforeTheModuleRuns) {
   const TRun host = Session(Script("bad1.zs", "menu\nexec\n"));
   EXPECT_EQ(host.status, 1);

@@ -1,7 +1,7 @@
 # The dBase layout: the same map, its phenomena's tables as .dbf files in
 # Data/Jevy. An insert and an edit, the help page, a drawing of the map, the
-# export dialog choosing a phenomenon, an export of all selected phenomena,
-# and the export on a new map that was never saved.
+# export dialog choosing a phenomenon, the manager on railway lines, an export
+# of all selected phenomena, and the export on a new map that was never saved.
 
 open-map Mapy/Brezina.map
 print map
@@ -20,6 +20,14 @@ render Brezina.svg
 
 select layer 202
 exec Export
+
+# The manager on railway lines, as in the map-database demo: two lines gone
+# from the map, a point without a row in their layer; synchronise, copy the
+# railway table to the sidings, delete the table of the stops.
+delete id 24 25
+add-point 111 0 0
+exec "Správce jevů..."
+print selection
 
 # The export of all selected phenomena with their tables as dBase files.
 select layer 101 105 102 202 301
@@ -45,6 +53,9 @@ form "Úprava jevu"
   press Btn
 end
 message type=error always press OK
+message type=information always press OK
+message "Chcete označit objekty, ke kterým chybí jev?" press Yes
+message "Tabulka VleckaL již existuje. Chcete ji přepsat?" press Yes
 
 # Export of water areas: the grid's rows and the pick list of SPRAVCE.
 form JevyDlg
@@ -56,6 +67,28 @@ form JevyDlg
 end
 form JevDialog
   click TL "Vodní hospodářství" "A010 Vodní toky a plochy" "Vodní plocha (VodniPlochaP)"
+  press Btn
+end
+
+# The manager's runs on railway lines.
+form JevyDlg
+  ellipsis NameDbf
+  press BtnAll
+  press BtnCopy
+  ellipsis NameDbf
+  press Btn
+  close
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční trať (ZeleznicniTratL)"
+  press Btn
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční vlečka (VleckaL)"
+  press Btn
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční stanice a zastávka (ZastavkaB)"
   press Btn
 end
 

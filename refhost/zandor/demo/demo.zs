@@ -71,6 +71,15 @@ exec "Import..."
 exec "Číselník..."
 exec "Správce jevů..."
 
+# The manager on railway lines: two of them are removed from the map and a
+# point without a row joins their layer. Synchronising deletes the two rows
+# and selects the new point; the railway table is then copied to the sidings
+# (whose table is overwritten), and the table of the stops is deleted.
+delete id 24 25
+add-point 111 0 0
+exec "Správce jevů..."
+print selection
+
 # Export of the selection, one folder per theme: roads, motorways (a line
 # phenomenon drawn with its own style), bridges (points), water areas and
 # small protected areas (areas, every third with a hole).
@@ -125,6 +134,9 @@ form "Úprava jevu"
   press BtnAll
 end
 message type=error always press OK
+message type=information always press OK
+message "Chcete označit objekty, ke kterým chybí jev?" press Yes
+message "Tabulka A002_VleckaL již existuje. Chcete ji přepsat?" press Yes
 
 # Export: roads. The grid's rows, then the pick lists of POVRCH and STAV_ID.
 form JevyDlg
@@ -164,6 +176,29 @@ form JevyDlg
 end
 form JevDialog
   click TL "Doprava" "A002 Železniční doprava" "Železniční trať (ZeleznicniTratL)"
+  press Btn
+end
+
+# The manager's runs on railway lines: synchronise, copy to the sidings,
+# then choose the stops and delete their table.
+form JevyDlg
+  ellipsis NameDbf
+  press BtnAll
+  press BtnCopy
+  ellipsis NameDbf
+  press Btn
+  close
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční trať (ZeleznicniTratL)"
+  press Btn
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční vlečka (VleckaL)"
+  press Btn
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční stanice a zastávka (ZastavkaB)"
   press Btn
 end
 
