@@ -1,10 +1,6 @@
 #include "platform/RegStore.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include "base/Format.h"
 #include "base/Strings.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 
 namespace paz {
 
@@ -352,14 +349,15 @@ bool RemoveValue(TKey& key, std::string_view name) {
 
 namespace {
 
-[[noreturn]] void WriteFailed(const std::string& file) {
-  throw ERegistryError(Format("Nelze uložit registr do souboru '%s'", file.c_str()));
+[[noreturn]] void WriteFailed(const std::string& file, const std::string& why = "") {
+  throw ERegistryError(Format("Nelze uložit registr do souboru '%s'", file.c_str()) +
+                       (why.empty() ? "" : ": " + why));
 }
 
 void MakeDirectories(const std::string& dir) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string part = dir.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (!part.empty() && !FileSystem().MakeDirectory(part)) return;
     if (slash == std::string::npos) return;
   }
 }
@@ -373,15 +371,16 @@ std::string ToUtf8(std::string&& raw) {
 // Temporary files of writers that died before their rename. Only a holder of
 // the lock writes one, so while we hold it every one left is stale.
 void RemoveStaleTemporaries(const std::string& dir, THive hive) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
   const std::string prefix = std::string(".") + HiveName(hive) + ".reg.";
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix)
-      ::unlink((dir + "/" + std::string(name)).c_str());
+  for (const std::string& name : FileSystem().Entries(dir)) {
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+      try {
+        FileSystem().Remove(dir + "/" + name);
+      } catch (const EFileError&) {
+        // Another try at the next write.
+      }
+    }
   }
-  ::closedir(d);
 }
 
 }  // namespace
@@ -408,10 +407,11 @@ THiveData UpdateHive(THive hive, const std::function<void(THiveData&)>& change) 
   // The lock lives in a file of its own: the store file is replaced by rename,
   // so a lock on it would be a lock on an inode nobody opens any more.
   const std::string lockName = file + ".lock";
-  TFd lock(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) WriteFailed(file);
-  while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) WriteFailed(file);
+  std::unique_ptr<TFileLock> lock;
+  try {
+    lock = FileSystem().Lock(lockName);
+  } catch (const EFileError& e) {
+    WriteFailed(file, e.what());
   }
 
   RemoveStaleTemporaries(dir, hive);
@@ -421,16 +421,16 @@ THiveData UpdateHive(THive hive, const std::function<void(THiveData&)>& change) 
 
   // The temporary file is ".<store file>.XXXXXX", the name RemoveStaleTemporaries looks for.
   TAtomicFile temp(file);
-  if (!temp.IsOpen()) WriteFailed(file);
-  struct stat old {};
-  if (::stat(file.c_str(), &old) == 0) temp.SetMode(old.st_mode & 07777);
+  if (!temp.IsOpen()) WriteFailed(file, temp.Error());
+  const TFileInfo old = FileSystem().Stat(file);
+  if (old.IsFile()) temp.SetMode(old.permissions);
   const std::string_view all = text;
   const size_t half = all.size() / 2;
-  if (!temp.Write(all.substr(0, half))) WriteFailed(file);
+  if (!temp.Write(all.substr(0, half))) WriteFailed(file, temp.Error());
   if (auto hook = gWriteHook.load()) hook(half, all.size());
-  if (!temp.Write(all.substr(half)) || !temp.Sync()) WriteFailed(file);
+  if (!temp.Write(all.substr(half)) || !temp.Sync()) WriteFailed(file, temp.Error());
   if (auto hook = gWriteHook.load()) hook(all.size(), all.size());
-  if (!temp.Commit()) WriteFailed(file);
+  if (!temp.Commit()) WriteFailed(file, temp.Error());
   return data;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/RegStore.h"
+#include "FaultSweep.h"
 #include "TestDir.h"
 
 namespace paz {
@@ -216,6 +217,40 @@ TEST_F(RegistryTest, StoreThatCannotBeWrittenRaises) {
   TRegistry reg;
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
   EXPECT_THROW(reg.OpenKey("\\Software", true), ERegistryError);
+}
+
+// A store write that fails anywhere leaves the old store, and names it; the
+// temporary file it leaves, if any, is gone after the next write.
+TEST_F(RegistryTest, FailedWriteLeavesTheOldStore) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kAliasesKey, true));
+    reg.WriteString("PAZ", "old");
+  }
+  const std::string old = ReadFile(HkcuFile());
+  test::SweepFaults([&] { WriteFile(HkcuFile(), old); },
+                    [&] {
+                      TRegistry reg;
+                      ASSERT_TRUE(reg.OpenKey(kAliasesKey, true));
+                      reg.WriteString("PAZ", "new");
+                    },
+                    [&](bool ok, const std::string& error) {
+                      TRegistry reg;
+                      ASSERT_TRUE(reg.OpenKeyReadOnly(kAliasesKey));
+                      EXPECT_EQ(reg.ReadString("PAZ"), ok ? "new" : "old");
+                      if (!ok) {
+                        EXPECT_EQ(ReadFile(HkcuFile()), old);
+                        EXPECT_NE(error.find("'" + HkcuFile() + "'"), std::string::npos) << error;
+                      }
+                    });
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kAliasesKey, true));
+  reg.WriteString("PAZ", "last");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
 }
 
 TEST_F(RegistryTest, ReadsUtf16ExportWithByteOrderMark) {
