@@ -221,6 +221,7 @@ THiveData THiveData::Parse(std::string_view fileText) {
   THiveData hive;
   bool headerSeen = false;
   TKey* current = nullptr;
+  std::unordered_map<std::string, std::unordered_map<std::string, size_t>> valueIndex;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     const std::string_view t = TrimRight(line);
@@ -248,17 +249,33 @@ THiveData THiveData::Parse(std::string_view fileText) {
     size_t next = i;
     if ((t.front() == '"' || t.front() == '@') && ParseValue(lines, next, v)) {
       i = next;
+      // Value positions of the key by folded name: a key of many values
+      // parses in linear time too.
+      auto& names = valueIndex[Upper(current->path)];
+      const auto rebuild = [&] {
+        names.clear();
+        for (size_t k = 0; k < current->entries.size(); ++k)
+          names.emplace(current->entries[k].isValue ? Upper(current->entries[k].name)
+                                                    : "\n" + std::to_string(k),
+                        k);
+      };
+      if (names.size() != current->entries.size()) rebuild();  // a key deleted and made anew
       if (v.isDelete) {
         RemoveValue(*current, v.name);
-      } else if (TEntry* e = FindValue(*current, v.name)) {
-        e->isText = v.isText;
-        e->data = std::move(v.data);
+        rebuild();
+      } else if (auto at = names.find(Upper(v.name)); at != names.end()) {
+        TEntry& e = current->entries[at->second];
+        e.isText = v.isText;
+        e.data = std::move(v.data);
       } else {
+        names.emplace(Upper(v.name), current->entries.size());
         current->entries.push_back(TEntry{true, std::move(v.name), v.isText, std::move(v.data)});
       }
       continue;
     }
     current->entries.push_back(TEntry{false, {}, false, std::string(line)});
+    valueIndex[Upper(current->path)].emplace("\n" + std::to_string(current->entries.size() - 1),
+                                             current->entries.size() - 1);
   }
   return hive;
 }
@@ -290,11 +307,23 @@ std::string THiveData::Serialize() const {
   return out;
 }
 
+size_t THiveData::Position(const std::string& folded) {
+  auto it = index_.find(folded);
+  const bool valid = indexedCount_ == keys.size() &&
+                     (it == index_.end() || (it->second < keys.size() &&
+                                             Upper(keys[it->second].path) == folded));
+  if (!valid) {
+    index_.clear();
+    for (size_t i = 0; i < keys.size(); ++i) index_.emplace(Upper(keys[i].path), i);
+    indexedCount_ = keys.size();
+    it = index_.find(folded);
+  }
+  return it == index_.end() ? keys.size() : it->second;
+}
+
 TKey* THiveData::FindKey(std::string_view fullPath) {
-  const std::string wanted = Upper(fullPath);
-  for (TKey& key : keys)
-    if (Upper(key.path) == wanted) return &key;
-  return nullptr;
+  const size_t at = Position(Upper(fullPath));
+  return at < keys.size() ? &keys[at] : nullptr;
 }
 
 const TKey* THiveData::FindKey(std::string_view fullPath) const {
@@ -312,18 +341,23 @@ bool THiveData::KeyExists(std::string_view fullPath) const {
 }
 
 TKey& THiveData::CreateKey(std::string_view fullPath) {
-  if (TKey* key = FindKey(fullPath)) return *key;
+  std::string folded = Upper(fullPath);
+  const size_t at = Position(folded);
+  if (at < keys.size()) return keys[at];
   keys.push_back(TKey{std::string(fullPath), {}});
+  index_.emplace(std::move(folded), keys.size() - 1);
+  indexedCount_ = keys.size();
   return keys.back();
 }
 
 void THiveData::DeleteKey(std::string_view fullPath) {
   const std::string wanted = Upper(fullPath);
   const std::string below = wanted + "\\";
-  std::erase_if(keys, [&](const TKey& key) {
+  const size_t removed = std::erase_if(keys, [&](const TKey& key) {
     const std::string path = Upper(key.path);
     return path == wanted || path.compare(0, below.size(), below) == 0;
   });
+  if (removed > 0) indexedCount_ = SIZE_MAX;  // positions moved
 }
 
 TEntry* FindValue(TKey& key, std::string_view name) {

@@ -253,6 +253,24 @@ TEST_F(RegistryTest, FailedWriteLeavesTheOldStore) {
   EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
 }
 
+// Keys and values met again later in the file (in any letter case, after the
+// key was deleted, after a value was deleted) land where the system puts them.
+TEST_F(RegistryTest, RepeatedKeysAndValuesMergeInFileOrder) {
+  const regstore::THiveData hive = regstore::THiveData::Parse(
+      "[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n"
+      "[HKEY_CURRENT_USER\\B]\n\"z\"=\"3\"\n"
+      "[hkey_current_user\\a]\n\"X\"=\"4\"\n\"y\"=-\n\"w\"=\"5\"\n"
+      "[-HKEY_CURRENT_USER\\B]\n"
+      "[HKEY_CURRENT_USER\\B]\n; note\n\"z\"=\"6\"\n\"z\"=\"7\"\n");
+  std::vector<std::string> seen;
+  for (const regstore::TKey& key : hive.keys) {
+    seen.push_back(key.path);
+    for (const regstore::TEntry& e : key.entries) seen.push_back(" " + e.name + "=" + e.data);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"HKEY_CURRENT_USER\\A", " x=4", " w=5",
+                                            "HKEY_CURRENT_USER\\B", " =; note", " z=7"}));
+}
+
 TEST_F(RegistryTest, ReadsUtf16ExportWithByteOrderMark) {
   const std::u16string text =
       u"Windows Registry Editor Version 5.00\r\n\r\n"
