@@ -7,7 +7,8 @@
 //   N(6,0)          SmallInt                  SmallInt
 //   N(3,0)          UnsignedTinyInt           Byte, TinyInt
 //   N(20,0)         BigInt                    BigInt
-//   N(w,0) other    Numeric(w, 0)             Numeric(p, s) as N(p, s)
+//   N(w,0) other    Numeric(w - 1, 0)         Numeric(p, s) as N(p + 1 [+ 1 with
+//                   (w - 2 for 4, 7, 12)      decimals or for widths 3, 6, 11], s)
 //   N/F(w,d>0)      Double                    Double, Single, Currency as N(20,6)
 //   D               Date                      Date
 //   L               Boolean                   Boolean
@@ -66,7 +67,8 @@ TColumnDef FieldToColumn(const TDbfField& f) {
         c.type = TAdoType::BigInt;
       } else {
         c.type = TAdoType::Numeric;
-        c.precision = f.length;
+        // One place is the sign's; 4, 7 and 12 are the widened widths.
+        c.precision = std::max(1, f.length - (f.length == 4 || f.length == 7 || f.length == 12 ? 2 : 1));
       }
       break;
     case TDbfType::Date: c.type = TAdoType::Date; break;
@@ -102,9 +104,14 @@ TDbfField ColumnToField(const TColumnDef& c) {
     case TAdoType::Single:
     case TAdoType::Currency: return TDbfField::Numeric(c.name, 20, 6);
     case TAdoType::Numeric: {
-      int p = std::clamp(c.precision > 0 ? c.precision : 18, 1, 20);
-      int s = std::clamp(c.numericScale, 0, std::max(0, p - 2));
-      return TDbfField::Numeric(c.name, p, s);
+      // The field's width counts the sign and the point as well: p digits
+      // take p + 1 places, p + 2 with decimals. Widths that read back as the
+      // integer types are widened by one, so that the column stays Numeric.
+      int p = std::clamp(c.precision > 0 ? c.precision : 18, 1, 18);
+      int s = std::clamp(c.numericScale, 0, p);
+      int width = p + 1 + (s > 0 ? 1 : 0);
+      if (s == 0 && (width == 3 || width == 6 || width == 11)) ++width;
+      return TDbfField::Numeric(c.name, width, s);
     }
     case TAdoType::Date:
     case TAdoType::DBDate: return TDbfField::Date(c.name);
@@ -177,6 +184,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   explicit TDbfEngine(std::string dir) : dir_(std::move(dir)) {
     auto& fs = FileSystem();
     if (!fs.EntryExists(dir_)) throw EDatabaseError(Format("Adresář \"%s\" nebyl nalezen", dir_.c_str()));
+    RemoveRestructureLeftovers();
     RecoverBulkRun();
   }
   ~TDbfEngine() override {
@@ -200,8 +208,10 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
 
   std::vector<std::string> Tables() override {
     std::vector<std::string> out;
+    // A table name holds no dot: "x.pzt.dbf" is no table but a restructure's work file.
     for (const auto& name : ListDirectory(dir_, "*", TListKind::All))
-      if (EndsWithDbf(name)) out.push_back(name.substr(0, name.size() - 4));
+      if (EndsWithDbf(name) && name.find('.') == name.size() - 4)
+        out.push_back(name.substr(0, name.size() - 4));
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     return out;
   }
@@ -564,6 +574,18 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     if (marker_) {
       marker_.reset();
       FileSystem().Remove(MarkerPath());
+    }
+  }
+
+  // A restructure builds the new table as "<table>.pzt.dbf" (.dbt, .cpg) and
+  // renames it over the old one last; files of that name left by a killed
+  // process belong to a restructure that never happened, the old table being
+  // whole, and go.
+  void RemoveRestructureLeftovers() {
+    for (const auto& name : ListDirectory(dir_, "*.pzt.*", TListKind::Files)) {
+      const std::string ext = name.size() >= 8 ? name.substr(name.size() - 8) : "";
+      if (SameText(ext, ".pzt.dbf") || SameText(ext, ".pzt.dbt") || SameText(ext, ".pzt.cpg"))
+        FileSystem().Remove(dir_ + "/" + name);
     }
   }
 

@@ -219,6 +219,27 @@ TEST(SqlDurabilityTest, KilledBulkRunOnDBaseLeavesEditsAndDeletesUndone) {
   }
 }
 
+// A restructure killed before its last rename leaves its work files; the
+// next engine on the directory removes them and never lists them as tables,
+// and the table is as it was.
+TEST(SqlDurabilityTest, KilledRestructureLeavesNoPhantomTable) {
+  TSqlTempDir dir;
+  std::string cs = NewDatabase(TEngineUnderTest::DBase, dir);
+  ExecuteSql(cs, "create table [Jev] (ID Integer, POZN memo)");
+  ExecuteSql(cs, "insert into [Jev] (ID, POZN) values (1, \"text\")");
+  const std::string dbf = ::paz::test::ReadFile(dir / "Jev.dbf");
+  // What the restructure has made when it is killed before renaming.
+  TDbfFile::Create(dir / "Jev.pzt.dbf", {TDbfField::Numeric("ID", 11), TDbfField::Memo("POZN"),
+                                         TDbfField::Char("NOVY", 5)})
+      ->Close();
+  ::paz::test::WriteFile(dir / "Jev.pzt.cpg", "1250");
+  TCatalog cat(cs);
+  EXPECT_EQ(cat.Tables(), std::vector<std::string>{"Jev"});
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"Jev.cpg", "Jev.dbf", "Jev.dbt"}));
+  EXPECT_EQ(::paz::test::ReadFile(dir / "Jev.dbf"), dbf);
+  EXPECT_EQ(Rows(cs, "select ID, POZN from [Jev]"), "1|text");
+}
+
 // The marker of a killed run names its tables so that no name reads as
 // another: a table whose file name holds a tab (made by another program) is
 // undone alone, and its namesake before the tab keeps every row.
