@@ -1,106 +1,28 @@
 #include "data/BStream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "base/Errors.h"
 #include "base/Format.h"
 
 namespace paz {
 
-namespace {
-
-bool IsFullMedium(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
-
-class TDiskFile final : public TFile {
- public:
-  TDiskFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~TDiskFile() override { ::close(fd_); }
-
-  size_t ReadAt(uint64_t offset, void* data, size_t n) override {
-    auto* p = static_cast<uint8_t*>(data);
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        throw EBufStreamError(Format("Chyba čtení souboru %s", path_.c_str()));
-      }
-      if (r == 0) break;
-      done += static_cast<size_t>(r);
-    }
-    return done;
-  }
-
-  size_t WriteAt(uint64_t offset, const void* data, size_t n) override {
-    const auto* p = static_cast<const uint8_t*>(data);
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        if (IsFullMedium(errno)) break;
-        throw EBufStreamError(Format("Chyba zápisu do souboru %s", path_.c_str()));
-      }
-      if (r == 0) break;
-      done += static_cast<size_t>(r);
-    }
-    return done;
-  }
-
-  uint64_t Size() override {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-      throw EBufStreamError(Format("Chyba čtení souboru %s", path_.c_str()));
-    return static_cast<uint64_t>(st.st_size);
-  }
-
-  void SetSize(uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-      if (IsFullMedium(errno)) throw EBufStreamError("Disk je plný");
-      throw EBufStreamError(Format("Chyba zápisu do souboru %s", path_.c_str()));
-    }
-  }
-
- private:
-  int fd_;
-  std::string path_;
-};
-
-}  // namespace
-
 std::unique_ptr<TFile> OpenDiskFile(const std::string& path, uint16_t mode) {
-  int fd;
-  if (mode == kFmCreate) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw EBufStreamError(Format("Cannot create file %s", path.c_str()));
-  } else {
-    // A write-only stream still reads to fill the window around a write, so
-    // write access asks for reading too and falls back when refused.
-    switch (mode & 3) {
-      case kFmOpenRead:
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        break;
-      case kFmOpenWrite:
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        break;
-      default:
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        break;
-    }
-    if (fd < 0) throw EBufStreamError(Format("Cannot open file %s", path.c_str()));
+  // A write-only stream still reads to fill the window around a write, so
+  // write access asks for reading too where the system allows it.
+  TOpenMode how = TOpenMode::ReadWrite;
+  if (mode == kFmCreate)
+    how = TOpenMode::Create;
+  else if ((mode & 3) == kFmOpenRead)
+    how = TOpenMode::Read;
+  else if ((mode & 3) == kFmOpenWrite)
+    how = TOpenMode::Write;
+  try {
+    return FileSystem().Open(path, how);
+  } catch (const EFileError&) {
+    throw EBufStreamError(
+        Format(mode == kFmCreate ? "Cannot create file %s" : "Cannot open file %s", path.c_str()));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw EBufStreamError(Format("Cannot open file %s", path.c_str()));
-  }
-  return std::make_unique<TDiskFile>(fd, path);
 }
 
 size_t TMemFile::ReadAt(uint64_t offset, void* data, size_t n) {
@@ -110,18 +32,33 @@ size_t TMemFile::ReadAt(uint64_t offset, void* data, size_t n) {
   return got;
 }
 
-size_t TMemFile::WriteAt(uint64_t offset, const void* data, size_t n) {
+void TMemFile::WriteAt(uint64_t offset, const void* data, size_t n) {
   ++writeCalls;
-  if (offset >= capacity_) return 0;
-  size_t fits = static_cast<size_t>(std::min<uint64_t>(n, capacity_ - offset));
-  if (bytes_->size() < offset + fits) bytes_->resize(offset + fits, '\0');
-  std::memcpy(bytes_->data() + offset, data, fits);
-  return fits;
+  const size_t fits =
+      offset >= capacity_ ? 0 : static_cast<size_t>(std::min<uint64_t>(n, capacity_ - offset));
+  if (fits > 0) {
+    if (bytes_->size() < offset + fits) bytes_->resize(offset + fits, '\0');
+    std::memcpy(bytes_->data() + offset, data, fits);
+  }
+  if (fits < n) RaiseFileError("Chyba při zápisu do souboru", name_, "plný disk", TFileFault::DiskFull);
 }
 
-void TMemFile::SetSize(uint64_t size) {
-  if (size > capacity_) throw EBufStreamError("Disk je plný");
+void TMemFile::Truncate(uint64_t size) {
+  if (size > capacity_)
+    RaiseFileError("Chyba při zápisu do souboru", name_, "plný disk", TFileFault::DiskFull);
   bytes_->resize(size, '\0');
+}
+
+template <class Call>
+auto TBufStream::Guard(Call call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const EFileSystemError& e) {
+    if (e.Fault() == TFileFault::DiskFull) throw EBufStreamError("Disk je plný");
+    throw EBufStreamError(e.what());
+  } catch (const EFileError& e) {
+    throw EBufStreamError(e.what());
+  }
 }
 
 TBufStream::TBufStream(const std::string& path, uint16_t mode)
@@ -145,13 +82,8 @@ void TBufStream::RequireOpen() const {
 void TBufStream::Flush() {
   if (dirtyHi_ <= dirtyLo_) return;
   RequireOpen();
-  size_t n = dirtyHi_ - dirtyLo_;
-  size_t written = file_->WriteAt(start_ + dirtyLo_, buffer_.get() + dirtyLo_, n);
-  if (written < n) {
-    // Keep the window modified: the bytes are still only here.
-    dirtyLo_ += written;
-    throw EBufStreamError("Disk je plný");
-  }
+  // On a failure the window stays modified: the bytes are still only here.
+  Guard([&] { file_->WriteAt(start_ + dirtyLo_, buffer_.get() + dirtyLo_, dirtyHi_ - dirtyLo_); });
   dirtyLo_ = kBufferSize;
   dirtyHi_ = 0;
 }
@@ -164,14 +96,14 @@ void TBufStream::MoveWindow(uint64_t to) {
 
 void TBufStream::FillWindow(size_t upTo) {
   if (valid_ >= upTo) return;
-  valid_ += file_->ReadAt(start_ + valid_, buffer_.get() + valid_, upTo - valid_);
+  valid_ += Guard([&] { return file_->ReadAt(start_ + valid_, buffer_.get() + valid_, upTo - valid_); });
 }
 
 size_t TBufStream::ReadSlow(void* data, size_t n) {
   RequireOpen();
   if (n > kBufferSize) {
     Flush();
-    size_t got = file_->ReadAt(pos_, data, n);
+    size_t got = Guard([&] { return file_->ReadAt(pos_, data, n); });
     pos_ += got;
     return got;
   }
@@ -192,8 +124,7 @@ void TBufStream::WriteSlow(const void* data, size_t n) {
   RequireOpen();
   if (n > kBufferSize) {
     Flush();
-    size_t written = file_->WriteAt(pos_, data, n);
-    if (written < n) throw EBufStreamError("Disk je plný");
+    Guard([&] { file_->WriteAt(pos_, data, n); });
     // The window may hold the old bytes of this range: drop it.
     start_ = pos_ + n;
     valid_ = 0;
@@ -237,7 +168,7 @@ int64_t TBufStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int64_t TBufStream::Size() {
   RequireOpen();
-  uint64_t size = file_->Size();
+  uint64_t size = Guard([&] { return file_->Size(); });
   // An empty window placed past the end (by a read there) does not count.
   if (valid_ > 0) size = std::max<uint64_t>(size, start_ + valid_);
   return static_cast<int64_t>(size);
@@ -248,7 +179,7 @@ void TBufStream::SetSize(int64_t size) {
   if (size < 0) throw EBufStreamError(Format("Neplatná pozice v souboru %s", name_.c_str()));
   Flush();
   auto newSize = static_cast<uint64_t>(size);
-  file_->SetSize(newSize);
+  Guard([&] { file_->Truncate(newSize); });
   // Window bytes past the new end no longer exist in the file.
   if (start_ + valid_ > newSize)
     valid_ = newSize > start_ ? static_cast<size_t>(newSize - start_) : 0;
@@ -257,7 +188,8 @@ void TBufStream::SetSize(int64_t size) {
 void TBufStream::Close() {
   if (!file_) return;
   Flush();
-  file_.reset();
+  auto file = std::move(file_);
+  Guard([&] { file->Close(); });
 }
 
 }  // namespace paz

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace paz {
 
 // Open modes. kFmCreate replaces the file and opens it for reading and writing
@@ -22,39 +24,29 @@ constexpr uint16_t kFmShareExclusive = 0x0010;
 constexpr uint16_t kFmShareDenyWrite = 0x0020;
 constexpr uint16_t kFmShareDenyNone = 0x0040;
 
-// The stream's view of a file: positional reads and writes. A short count
-// from WriteAt means the medium took fewer bytes (a full disk); hard errors
-// raise EBufStreamError. Tests put a failing twin in its place.
-class TFile {
- public:
-  virtual ~TFile() = default;
-  // Reads up to n bytes at offset; fewer only at the end of the file.
-  virtual size_t ReadAt(uint64_t offset, void* data, size_t n) = 0;
-  // Writes up to n bytes at offset, extending the file with zeros if needed.
-  virtual size_t WriteAt(uint64_t offset, const void* data, size_t n) = 0;
-  virtual uint64_t Size() = 0;
-  virtual void SetSize(uint64_t size) = 0;
-};
-
 // A file held in memory, for tests and for reading bytes already in memory.
-// With a capacity it behaves as a medium that fills up: writes past the
-// capacity are cut short.
+// With a capacity it behaves as a medium that fills up: a write past the
+// capacity puts what fits and raises a full-disk file error.
 class TMemFile final : public TFile {
  public:
   explicit TMemFile(std::string* bytes, uint64_t capacity = UINT64_MAX)
       : bytes_(bytes), capacity_(capacity) {}
+  const std::string& Path() const override { return name_; }
   size_t ReadAt(uint64_t offset, void* data, size_t n) override;
-  size_t WriteAt(uint64_t offset, const void* data, size_t n) override;
+  void WriteAt(uint64_t offset, const void* data, size_t n) override;
   uint64_t Size() override { return bytes_->size(); }
-  void SetSize(uint64_t size) override;
+  void Truncate(uint64_t size) override;
+  void Sync() override {}
+  void Close() override {}
   int writeCalls = 0;  // WriteAt calls so far
 
  private:
   std::string* bytes_;  // not owned
   uint64_t capacity_;
+  std::string name_ = "(paměť)";
 };
 
-// Opens a file of the file system in one of the modes above. Raises
+// Opens a file of the file system in use in one of the modes above. Raises
 // EBufStreamError "Cannot create file %s" / "Cannot open file %s".
 std::unique_ptr<TFile> OpenDiskFile(const std::string& path, uint16_t mode);
 
@@ -125,6 +117,9 @@ class TBufStream {
   void MoveWindow(uint64_t to);
   void FillWindow(size_t upTo);
   void RequireOpen() const;
+  // Runs a call on the file, turning its errors into the stream's.
+  template <class Call>
+  auto Guard(Call call) -> decltype(call());
 
   std::unique_ptr<TFile> file_;
   std::string name_;

@@ -1,10 +1,5 @@
 #include "data/Files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "base/Errors.h"
@@ -12,84 +7,110 @@
 #include "base/Strings.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
+#include "platform/FileSystem.h"
 
 namespace paz {
 
 namespace {
 
 // Copies the regular file source over target through a temporary file beside
-// it. The result has source's permissions plus the owner's write bit.
-bool CopyReplacing(const std::string& source, const std::string& target) {
-  TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  struct stat tst {};
-  if (::stat(target.c_str(), &tst) == 0) {
-    if (!S_ISREG(tst.st_mode)) return false;
-    if (tst.st_dev == st.st_dev && tst.st_ino == st.st_ino) return true;  // the same file
+// it. The result has source's permissions plus the owner's write bit. Raises
+// the file layer's error; the helpers below replace it with their own words,
+// which the users of these helpers know.
+void CopyReplacing(TFileSystem& fs, const std::string& source, const std::string& target) {
+  const TFileInfo from = fs.Stat(source);
+  if (!from.IsFile()) RaiseFileError("Nelze otevřít soubor", source, "není to soubor");
+  const TFileInfo to = fs.Stat(target);
+  if (to.kind != TFileInfo::TKind::Missing) {
+    if (!to.IsFile()) RaiseFileError("Nelze zapsat do souboru", target, "není to soubor");
+    if (to.SameFile(from)) return;
   }
-  TAtomicFile out(target);
-  if (!out.IsOpen()) return false;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(in.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+  auto in = fs.Open(source, TOpenMode::Read);
+  TAtomicFile out(target, fs);
+  const auto check = [&](bool ok) {
+    if (!ok) throw EFileError(out.Error());
+  };
+  check(out.IsOpen());
+  std::string buf(65536, '\0');
+  for (uint64_t at = 0;;) {
+    const size_t n = in->ReadAt(at, buf.data(), buf.size());
     if (n == 0) break;
-    if (!out.Write(std::string_view(buf, static_cast<size_t>(n)))) return false;
+    check(out.Write(std::string_view(buf.data(), n)));
+    at += n;
   }
-  return out.SetMode((st.st_mode & 07777) | S_IWUSR) && out.Commit();
+  check(out.SetMode(from.permissions | 0200));
+  check(out.Commit());
 }
 
 }  // namespace
 
 void CopyFileOver(std::string_view source, std::string_view target) {
-  if (!CopyReplacing(ResolveFileCase(source), ResolveFileCase(target)))
+  try {
+    CopyReplacing(FileSystem(), ResolveFileCase(source), ResolveFileCase(target));
+  } catch (const EFileError&) {
     throw EFileError(Format("Nelze zkopírovat soubor '%s' do '%s'", std::string(source).c_str(),
                             std::string(target).c_str()));
+  }
 }
 
 void RenameFileOver(std::string_view source, std::string_view target) {
+  TFileSystem& fs = FileSystem();
   const std::string from = ResolveFileCase(source);
   const std::string to = ResolveFileCase(target);
   const auto fail = [&] {
     throw EFileError(Format("Nelze přejmenovat soubor '%s' na '%s'", std::string(source).c_str(),
                             std::string(target).c_str()));
   };
-  struct stat src {};
-  if (::lstat(from.c_str(), &src) != 0) fail();
-  struct stat dst {};
-  if (::lstat(to.c_str(), &dst) == 0) {
-    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
-      // One file under two spellings: only the letter case changes.
-      if (::rename(from.c_str(), to.c_str()) != 0) fail();
-      return;
+  if (!fs.EntryExists(from)) fail();
+  try {
+    if (fs.EntryExists(to)) {
+      if (fs.Stat(to).SameFile(fs.Stat(from))) {
+        // One file under two spellings: only the letter case changes.
+        fs.Rename(from, to);
+        return;
+      }
+      try {
+        DeleteFileChecked(to);
+      } catch (const EFileError&) {
+      }
+      if (fs.EntryExists(to)) fail();  // the target would be replaced
     }
     try {
-      DeleteFileChecked(to);
-    } catch (const EFileError&) {
+      fs.Rename(from, to);
+      return;
+    } catch (const EFileSystemError& e) {
+      if (e.Fault() != TFileFault::CrossDevice || !fs.Stat(from).IsFile()) throw;
     }
-    if (::lstat(to.c_str(), &dst) == 0) fail();  // the target would be replaced
-  }
-  if (::rename(from.c_str(), to.c_str()) == 0) return;
-  if (errno != EXDEV || !S_ISREG(src.st_mode)) fail();
-  if (!CopyReplacing(from, to)) fail();
-  if (::unlink(from.c_str()) != 0) {
-    ::unlink(to.c_str());
+    CopyReplacing(fs, from, to);
+    try {
+      fs.Remove(from);
+    } catch (const EFileError&) {
+      try {
+        fs.Remove(to);
+      } catch (const EFileError&) {
+      }
+      throw;
+    }
+  } catch (const EFileError&) {
     fail();
   }
 }
 
 void DeleteFileChecked(std::string_view path) {
+  TFileSystem& fs = FileSystem();
   const std::string real = ResolveFileCase(path);
-  struct stat st {};
-  if (::lstat(real.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
-  } else if (!S_ISDIR(st.st_mode) && (S_ISLNK(st.st_mode) || (st.st_mode & 0222) != 0) &&
-             ::unlink(real.c_str()) == 0) {
-    return;
+  const std::string message = Format("Nelze smazat soubor '%s'", std::string(path).c_str());
+  if (!fs.EntryExists(real)) return;
+  const TFileInfo info = fs.Stat(real);
+  if (info.IsDirectory()) throw EFileError(message);
+  // A read-only file keeps its place, as the read-only attribute keeps it; a
+  // link (Stat sees its target, or nothing) goes.
+  if (info.IsFile() && info.readOnly) throw EFileError(message);
+  try {
+    fs.Remove(real);
+  } catch (const EFileError&) {
+    throw EFileError(message);
   }
-  throw EFileError(Format("Nelze smazat soubor '%s'", std::string(path).c_str()));
 }
 
 }  // namespace paz

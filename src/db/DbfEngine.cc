@@ -7,7 +7,8 @@
 //   N(6,0)          SmallInt                  SmallInt
 //   N(3,0)          UnsignedTinyInt           Byte, TinyInt
 //   N(20,0)         BigInt                    BigInt
-//   N(w,0) other    Numeric(w, 0)             Numeric(p, s) as N(p, s)
+//   N(w,0) other    Numeric(w - 1, 0)         Numeric(p, s) as N(p + 1 [+ 1 with
+//                   (w - 2 for 4, 7, 12)      decimals or for widths 3, 6, 11], s)
 //   N/F(w,d>0)      Double                    Double, Single, Currency as N(20,6)
 //   D               Date                      Date
 //   L               Boolean                   Boolean
@@ -18,7 +19,6 @@
 // on rollback; appends reach the file when the outermost transaction commits.
 // Structural changes (drop, rename, added columns) are not undone.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,13 +26,19 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/Format.h"
 #include "db/Convert.h"
 #include "db/Engine.h"
 #include "db/dbase/DbfFile.h"
+#include "platform/FileNames.h"
+#include "platform/FileSystem.h"
 
 namespace paz::db {
 namespace {
@@ -61,7 +67,8 @@ TColumnDef FieldToColumn(const TDbfField& f) {
         c.type = TAdoType::BigInt;
       } else {
         c.type = TAdoType::Numeric;
-        c.precision = f.length;
+        // One place is the sign's; 4, 7 and 12 are the widened widths.
+        c.precision = std::max(1, f.length - (f.length == 4 || f.length == 7 || f.length == 12 ? 2 : 1));
       }
       break;
     case TDbfType::Date: c.type = TAdoType::Date; break;
@@ -97,9 +104,14 @@ TDbfField ColumnToField(const TColumnDef& c) {
     case TAdoType::Single:
     case TAdoType::Currency: return TDbfField::Numeric(c.name, 20, 6);
     case TAdoType::Numeric: {
-      int p = std::clamp(c.precision > 0 ? c.precision : 18, 1, 20);
-      int s = std::clamp(c.numericScale, 0, std::max(0, p - 2));
-      return TDbfField::Numeric(c.name, p, s);
+      // The field's width counts the sign and the point as well: p digits
+      // take p + 1 places, p + 2 with decimals. Widths that read back as the
+      // integer types are widened by one, so that the column stays Numeric.
+      int p = std::clamp(c.precision > 0 ? c.precision : 18, 1, 18);
+      int s = std::clamp(c.numericScale, 0, p);
+      int width = p + 1 + (s > 0 ? 1 : 0);
+      if (s == 0 && (width == 3 || width == 6 || width == 11)) ++width;
+      return TDbfField::Numeric(c.name, width, s);
     }
     case TAdoType::Date:
     case TAdoType::DBDate: return TDbfField::Date(c.name);
@@ -110,6 +122,59 @@ TDbfField ColumnToField(const TColumnDef& c) {
   }
 }
 
+// A table is a file named after it: no path separator, no extension, and no
+// control character (which the bulk-run marker and listings cannot show).
+void CheckTableName(const std::string& name) {
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (name.empty() || control || name.find('/') != std::string::npos ||
+      name.find('.') != std::string::npos) {
+    std::string shown;
+    for (char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    throw EDatabaseError(Format("Chybný název tabulky \"%s\"", shown.c_str()));
+  }
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> Unhex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 2);
+  for (size_t i = 0; i < text.size(); i += 2) {
+    int v = 0;
+    for (char c : text.substr(i, 2)) {
+      v <<= 4;
+      if (c >= '0' && c <= '9') v |= c - '0';
+      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+      else return std::nullopt;
+    }
+    out += static_cast<char>(v);
+  }
+  return out;
+}
+
+// Fields of a marker line split at tabs.
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    size_t tab = line.find('\t', start);
+    parts.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) return parts;
+    start = tab + 1;
+  }
+}
+
 bool EndsWithDbf(const std::string& name) {
   return name.size() > 4 && SameText(name.substr(name.size() - 4), ".dbf");
 }
@@ -117,8 +182,9 @@ bool EndsWithDbf(const std::string& name) {
 class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngine> {
  public:
   explicit TDbfEngine(std::string dir) : dir_(std::move(dir)) {
-    auto& fs = TFileSystem::Default();
-    if (!fs.Exists(dir_)) throw EDatabaseError(Format("Adresář \"%s\" nebyl nalezen", dir_.c_str()));
+    auto& fs = FileSystem();
+    if (!fs.EntryExists(dir_)) throw EDatabaseError(Format("Adresář \"%s\" nebyl nalezen", dir_.c_str()));
+    RemoveRestructureLeftovers();
     RecoverReplace();
     RecoverBulkRun();
   }
@@ -143,8 +209,10 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
 
   std::vector<std::string> Tables() override {
     std::vector<std::string> out;
-    for (const auto& name : TFileSystem::Default().List(dir_))
-      if (EndsWithDbf(name)) out.push_back(name.substr(0, name.size() - 4));
+    // A table name holds no dot: "x.pzt.dbf" is no table but a restructure's work file.
+    for (const auto& name : ListDirectory(dir_, "*", TListKind::All))
+      if (EndsWithDbf(name) && name.find('.') == name.size() - 4)
+        out.push_back(name.substr(0, name.size() - 4));
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     return out;
   }
@@ -168,7 +236,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       ++generation_;
       try {
         old->Close();
-      } catch (const EDatabaseError&) {
+      } catch (const EPazError&) {
       }
       it = files_.end();
     }
@@ -177,7 +245,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       std::unique_ptr<TDbfFile> f;
       try {
         f = TDbfFile::Open(path, TDbfAccess::ReadWrite);
-      } catch (const EDatabaseError&) {
+      } catch (const EPazError&) {
         if (write) throw;
         f = TDbfFile::Open(path, TDbfAccess::ReadOnly);
       }
@@ -187,14 +255,9 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     }
     return *it->second;
   }
-  static std::pair<ino_t, dev_t> FileId(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return {0, 0};
-    return {st.st_ino, st.st_dev};
-  }
-  static bool SameFile(const std::string& path, const std::pair<ino_t, dev_t>& id) {
-    auto now = FileId(path);
-    return now.first != 0 && now == id;
+  static TFileInfo FileId(const std::string& path) { return FileSystem().Stat(path); }
+  static bool SameFile(const std::string& path, const TFileInfo& id) {
+    return FileId(path).SameFile(id);
   }
   void CloseFile(const std::string& table) {
     auto it = files_.find(FoldCase(table));
@@ -225,8 +288,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   }
 
   void CreateTable(const TTableDef& def) override {
-    if (def.name.empty() || def.name.find('/') != std::string::npos || def.name.find('.') != std::string::npos)
-      throw EDatabaseError(Format("Chybný název tabulky \"%s\"", def.name.c_str()));
+    CheckTableName(def.name);
     if (FindTable(def.name)) throw EDatabaseError(Format("Tabulka [%s] již existuje", def.name.c_str()));
     std::vector<TDbfField> fields;
     for (const auto& c : def.columns) fields.push_back(ColumnToField(c));
@@ -258,21 +320,20 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
 
   void RenameTable(const std::string& from, const std::string& to) override {
     std::string src = RequireTable(from);
-    if (to.empty() || to.find('/') != std::string::npos || to.find('.') != std::string::npos)
-      throw EDatabaseError(Format("Chybný název tabulky \"%s\"", to.c_str()));
+    CheckTableName(to);
     if (auto e = FindTable(to); e && !SameText(*e, src))
       throw EDatabaseError(Format("Tabulka [%s] již existuje", to.c_str()));
     const std::string dbf = TDbfFile::TablePath(dir_, src);
     const std::string base = dbf.substr(0, dbf.size() - 4);
     CloseFile(src);
     ForgetLog(src);
-    auto& fs = TFileSystem::Default();
+    auto& fs = FileSystem();
     std::string target = dir_ + "/" + to;
     for (const char* ext : {".dbt", ".cpg", ".pzx"}) {
       const std::string upper = UpperCase(ext);
-      if (fs.Exists(base + ext))
+      if (fs.EntryExists(base + ext))
         fs.Rename(base + ext, target + ext);
-      else if (fs.Exists(base + upper))
+      else if (fs.EntryExists(base + upper))
         fs.Rename(base + upper, target + ext);
     }
     fs.Rename(dbf, target + ".dbf");
@@ -297,7 +358,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     std::string src = RequireTable(from);
     if (to.empty() || to.find('/') != std::string::npos || to.find('.') != std::string::npos)
       throw EDatabaseError(Format("Chybný název tabulky \"%s\"", to.c_str()));
-    auto& fs = TFileSystem::Default();
+    auto& fs = FileSystem();
     std::optional<std::string> old = FindTable(to);
     if (old && SameText(*old, src)) return;
     const std::string target = old ? *old : to;
@@ -308,8 +369,8 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     const std::string dstBase = dir_ + "/" + target;
     std::vector<std::pair<std::string, std::string>> renames;
     for (const char* ext : {".dbt", ".cpg", ".pzx", ".dbf"}) {
-      std::string from = fs.ResolveFileCase(srcBase + ext);
-      if (fs.Exists(from)) renames.push_back({from, dstBase + ext});
+      std::string from = ResolveFileCase(fs, srcBase + ext);
+      if (fs.EntryExists(from)) renames.push_back({from, dstBase + ext});
     }
     std::vector<std::string> removes;
     if (old) {
@@ -317,10 +378,10 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       const std::string oldBase = oldDbf.substr(0, oldDbf.size() - 4);
       for (const char* ext : {".dbt", ".cpg", ".pzx", ".dbf"}) {
         for (const std::string& p : {oldBase + ext, oldBase + Upper(ext)}) {
-          std::string f = fs.ResolveFileCase(p);
+          std::string f = ResolveFileCase(fs, p);
           bool overwritten = std::any_of(renames.begin(), renames.end(),
                                          [&](const auto& r) { return r.second == f; });
-          if (fs.Exists(f) && !overwritten && std::find(removes.begin(), removes.end(), f) == removes.end())
+          if (fs.EntryExists(f) && !overwritten && std::find(removes.begin(), removes.end(), f) == removes.end())
             removes.push_back(f);
         }
       }
@@ -346,6 +407,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       marker_.reset();
       fs.Remove(MarkerPath());
       bulkTables_.clear();
+      bulkRecords_.clear();
     }
     RunReplaceJournal(text);
     fs.Remove(ReplaceJournal());
@@ -475,6 +537,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   void UpdateRecord(const std::string& table, uint32_t r, const std::vector<TValue>& values) {
     TDbfFile& f = File(table, true);
     NoteBulkTable(table, f.RecordCount());
+    NoteBulkRecord(table, f, r);
     if (depth_ > 0) {
       std::vector<TValue> old;
       f.ReadRecord(r, old);
@@ -487,6 +550,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   void DeleteRecord(const std::string& table, uint32_t r) {
     TDbfFile& f = File(table, true);
     NoteBulkTable(table, f.RecordCount());
+    NoteBulkRecord(table, f, r);
     f.Delete(r);
     if (depth_ > 0) log_.push_back({TUndo::Delete, table, r, {}});
   }
@@ -582,46 +646,78 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       if (!f->ReadOnly()) f->Flush();
   }
 
-  // A bulk run notes, before it first writes a table, how many records the
-  // table had (or that the run created it) in a marker file beside the
-  // tables. A process killed inside the run leaves the marker; the next
-  // engine on the directory then marks the run's appended records deleted
-  // and drops the tables it created. Records the run changed or deleted in
-  // place keep what the run did to them.
+  // A bulk run notes in a marker file beside the tables, before it first
+  // writes a table, how many records the table had (or that the run created
+  // it), and before it first changes or deletes one of those records, the
+  // record's bytes. A process killed inside the run leaves the marker; the
+  // next engine on the directory puts the noted records back, marks the run's
+  // appended records deleted and drops the tables it created, so the tables
+  // are as they were before the run. Table names are written in hex, so no
+  // name can be read as another. Each line is on the disk before the change
+  // it undoes; a line cut by the crash belongs to a change never made.
+  //   pid<TAB>process id
+  //   T<TAB>hex(table)<TAB>records before the run, -1 for a new table
+  //   R<TAB>hex(table)<TAB>record<TAB>hex(record bytes)
   std::string MarkerPath() const { return dir_ + "/" + kBulkMarker; }
 
-  void NoteBulkTable(const std::string& table, int64_t records) {
-    if (!bulk_ || !bulkTables_.insert(FoldCase(table)).second) return;
-    auto& fs = TFileSystem::Default();
+  void WriteMarkerLine(const std::string& line) {
+    auto& fs = FileSystem();
     if (!marker_) {
       marker_ = fs.Open(MarkerPath(), TOpenMode::Create);
       std::string owner = "pid\t" + std::to_string(static_cast<long long>(getpid())) + "\n";
       marker_->WriteAt(0, owner.data(), owner.size());
       markerSize_ = owner.size();
     }
-    std::string line = table + "\t" + std::to_string(records) + "\n";
     marker_->WriteAt(markerSize_, line.data(), line.size());
     markerSize_ += line.size();
     marker_->Sync();
+  }
+
+  void NoteBulkTable(const std::string& table, int64_t records) {
+    if (!bulk_ || !bulkTables_.emplace(FoldCase(table), records).second) return;
+    WriteMarkerLine("T\t" + Hex(table) + "\t" + std::to_string(records) + "\n");
+  }
+
+  // Before a bulk run first changes or deletes a record it did not append.
+  void NoteBulkRecord(const std::string& table, TDbfFile& f, uint32_t r) {
+    if (!bulk_) return;
+    auto it = bulkTables_.find(FoldCase(table));
+    if (it == bulkTables_.end() || it->second < 0 || int64_t(r) >= it->second) return;
+    if (!bulkRecords_.emplace(it->first, r).second) return;
+    WriteMarkerLine("R\t" + Hex(table) + "\t" + std::to_string(r) + "\t" + Hex(f.RawRecord(r)) +
+                    "\n");
   }
 
   void EndBulk() {
     if (!bulk_) return;
     bulk_ = false;
     bulkTables_.clear();
+    bulkRecords_.clear();
     if (marker_) {
       marker_.reset();
-      TFileSystem::Default().Remove(MarkerPath());
+      FileSystem().Remove(MarkerPath());
+    }
+  }
+
+  // A restructure builds the new table as "<table>.pzt.dbf" (.dbt, .cpg) and
+  // renames it over the old one last; files of that name left by a killed
+  // process belong to a restructure that never happened, the old table being
+  // whole, and go.
+  void RemoveRestructureLeftovers() {
+    for (const auto& name : ListDirectory(dir_, "*.pzt.*", TListKind::Files)) {
+      const std::string ext = name.size() >= 8 ? name.substr(name.size() - 8) : "";
+      if (SameText(ext, ".pzt.dbf") || SameText(ext, ".pzt.dbt") || SameText(ext, ".pzt.cpg"))
+        FileSystem().Remove(dir_ + "/" + name);
     }
   }
 
   void RecoverBulkRun() {
-    auto& fs = TFileSystem::Default();
-    if (!fs.Exists(MarkerPath())) return;
+    auto& fs = FileSystem();
+    if (!fs.EntryExists(MarkerPath())) return;
     std::string text;
     {
       auto f = fs.Open(MarkerPath(), TOpenMode::Read);
-      uint64_t size = std::min<uint64_t>(f->Size(), 1 << 20);
+      uint64_t size = std::min<uint64_t>(f->Size(), uint64_t(1) << 30);
       text.resize(size);
       text.resize(f->ReadAt(0, text.data(), size));
     }
@@ -630,25 +726,45 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       long long pid = std::atoll(text.c_str() + 4);
       if (pid > 0 && pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) return;
     }
+    struct TNoted {
+      long long records = 0;
+      std::vector<std::pair<uint32_t, std::string>> images;
+    };
+    std::map<std::string, TNoted> tables;  // by the name as written
+    std::vector<std::string> order;
     size_t pos = 0;
     while (pos < text.size()) {
       size_t end = text.find('\n', pos);
-      if (end == std::string::npos) break;  // a line cut by the crash: its table was never written
-      std::string line = text.substr(pos, end - pos);
+      if (end == std::string::npos) break;  // a line cut by the crash: its change was never made
+      const std::vector<std::string_view> parts =
+          SplitTabs(std::string_view(text).substr(pos, end - pos));
       pos = end + 1;
-      size_t tab = line.find('\t');
-      if (tab == std::string::npos) continue;
-      std::string table = line.substr(0, tab);
-      if (table == "pid") continue;
-      long long records = std::atoll(line.c_str() + tab + 1);
+      if (parts.size() < 3) continue;
+      const std::optional<std::string> table = Unhex(parts[1]);
+      if (!table || table->empty()) continue;
+      if (parts[0] == "T" && parts.size() == 3) {
+        if (tables.emplace(*table, TNoted{std::atoll(std::string(parts[2]).c_str()), {}}).second)
+          order.push_back(*table);
+      } else if (parts[0] == "R" && parts.size() == 4) {
+        auto it = tables.find(*table);
+        std::optional<std::string> bytes = Unhex(parts[3]);
+        if (it == tables.end() || !bytes) continue;
+        it->second.images.emplace_back(uint32_t(std::strtoul(std::string(parts[2]).c_str(), nullptr, 10)),
+                                       std::move(*bytes));
+      }
+    }
+    for (const std::string& table : order) {
+      const TNoted& noted = tables[table];
       std::string path = TDbfFile::TablePath(dir_, table);
       if (!TDbfFile::Exists(path)) continue;
-      if (records < 0) {
+      if (noted.records < 0) {
         TDbfFile::Drop(path);
         continue;
       }
       auto f = TDbfFile::Open(path, TDbfAccess::ReadWrite);
-      for (uint32_t r = static_cast<uint32_t>(records); r < f->RecordCount(); ++r)
+      for (const auto& [r, bytes] : noted.images)
+        if (r < f->RecordCount()) f->RestoreRawRecord(r, bytes);
+      for (uint32_t r = static_cast<uint32_t>(noted.records); r < f->RecordCount(); ++r)
         if (!f->IsDeleted(r)) f->Delete(r);
       f->Close();
     }
@@ -667,7 +783,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   // already is skipped. A journal without its end line was never committed.
   static bool RunReplaceJournal(const std::string& text) {
     if (text.rfind("PZR 1\n", 0) != 0 || text.find("\nend\n") == std::string::npos) return false;
-    auto& fs = TFileSystem::Default();
+    auto& fs = FileSystem();
     size_t pos = 0;
     while (pos < text.size()) {
       size_t end = text.find('\n', pos);
@@ -684,7 +800,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
         size_t t2 = rest.find('\t');
         if (t2 == std::string::npos) continue;
         std::string a = rest.substr(0, t2), b = rest.substr(t2 + 1);
-        if (fs.Exists(a)) {
+        if (fs.EntryExists(a)) {
           fs.Rename(a, b);
           PassStep("replace-renamed-file");
         }
@@ -694,9 +810,9 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   }
 
   void RecoverReplace() {
-    auto& fs = TFileSystem::Default();
+    auto& fs = FileSystem();
     fs.Remove(ReplaceJournal() + ".new");  // never committed: the old table is whole
-    if (!fs.Exists(ReplaceJournal())) return;
+    if (!fs.EntryExists(ReplaceJournal())) return;
     std::string text;
     {
       auto f = fs.Open(ReplaceJournal(), TOpenMode::Read);
@@ -712,13 +828,14 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   }
 
   bool bulk_ = false;
-  std::set<std::string> bulkTables_;
+  std::map<std::string, int64_t> bulkTables_;            // folded name -> records before
+  std::set<std::pair<std::string, uint32_t>> bulkRecords_;  // records whose bytes are noted
   std::unique_ptr<TFile> marker_;
   uint64_t markerSize_ = 0;
 
   std::string dir_;
   std::map<std::string, std::unique_ptr<TDbfFile>> files_;
-  std::map<std::string, std::pair<ino_t, dev_t>> ids_;
+  std::map<std::string, TFileInfo> ids_;
   uint64_t generation_ = 0;
   int depth_ = 0;
   std::vector<size_t> marks_;

@@ -55,6 +55,9 @@ enum TShpType : int32_t {
   kShpPointM = 21,
   kShpPolylineM = 23,
   kShpPolygonM = 25,
+  kShpMultiPoint = 8,
+  kShpMultiPointZ = 18,
+  kShpMultiPointM = 28,
 };
 
 constexpr size_t kShpHeaderSize = 100;

@@ -360,6 +360,11 @@ bool TShpReader::Next(TShpRecord& rec) {
     const uint64_t offset = 2ull * LoadBE32(index);
     if (offset < kShpHeaderSize || offset >= limit_)
       throw EShpError(Format("Chybný odkaz indexu %s na záznam", shx_->Name().c_str()));
+    // The format keeps records in index order without overlap; an index that
+    // points back would make one record many objects.
+    if (offset < recordsEnd_)
+      throw EShpError(Format("Index %s odkazuje na záznamy mimo pořadí nebo přes sebe",
+                             shx_->Name().c_str()));
     if (offset != pos) {
       shp_.Seek(static_cast<int64_t>(offset), TSeekOrigin::Begin);
       pos = offset;
@@ -374,6 +379,7 @@ bool TShpReader::Next(TShpRecord& rec) {
   rec.contentOffset = pos + kShpRecordHeaderSize;
   if (rec.contentWords < 2 || rec.contentOffset + 2ull * rec.contentWords > limit_)
     throw EShpError(Format("Chybná délka záznamu %d", rec.number));
+  recordsEnd_ = rec.contentOffset + 2ull * rec.contentWords;
   return true;
 }
 
@@ -424,6 +430,8 @@ void TShpReader::ReadPoint(const TShpRecord& rec) {
 TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
   const TShpGeomKind kind = GeomKindOf(rec.type);
   if (kind == TShpGeomKind::None || kind == TShpGeomKind::Skipped) {
+    if (rec.type == kShpMultiPoint || rec.type == kShpMultiPointZ || rec.type == kShpMultiPointM)
+      ++multiPoints_;
     shape_.type = rec.type;
     shape_.xy.clear();
     shape_.z.clear();
@@ -436,6 +444,11 @@ TShpGeomKind TShpReader::ReadShape(const TShpRecord& rec) {
     return kind;
   }
   ReadContent(rec);
+  if (kind == TShpGeomKind::Polygon) {
+    for (size_t k = 0; k < shape_.parts.size(); ++k)
+      if (shape_.PartEnd(k) - shape_.parts[k] < 3)
+        throw EShpError(Format("Plocha záznamu %d má obvod z méně než tří bodů", rec.number));
+  }
   // Every point to host coordinates at four decimals, in place. Degrees far
   // outside the globe can project to infinity; the host gets no such point.
   // The conversion is chosen once per record, not once per point.

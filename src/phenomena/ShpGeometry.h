@@ -86,7 +86,9 @@ struct TShpRecord {
 
 // Reads records of a .shp (located through its .shx when one is given) into
 // new host objects. Every count, offset and length is checked against the
-// record and the file before it is used; a bad record raises EShpError.
+// record and the file before it is used; a bad record raises EShpError, and
+// so does an index whose records are out of order or overlap (each record is
+// read once), and an area with a ring of fewer than three points.
 class TShpReader {
  public:
   TShpReader(TBufStream& shp, TBufStream* shx, int32_t coordKind);
@@ -115,6 +117,9 @@ class TShpReader {
   // The geometry of the last record read: points in file order, converted to
   // host coordinates, coordinates and heights at four decimals.
   const TShpShape& LastShape() const { return shape_; }
+  // Multipoint records (types 8, 18, 28) passed over so far, for the import
+  // to report: the module makes no objects of them.
+  int32_t SkippedMultiPoints() const { return multiPoints_; }
 
  private:
   void ReadContent(const TShpRecord& rec);
@@ -125,6 +130,8 @@ class TShpReader {
   TCoordConv conv_;
   uint64_t limit_ = 0;
   uint64_t shpSize_ = 0;
+  uint64_t recordsEnd_ = 0;  // end of the last record read through the index
+  int32_t multiPoints_ = 0;
   std::vector<uint8_t> content_;
   TShpShape shape_;
   std::vector<double> xyz_;  // scratch: one part's vertices for PointsBulk.AddMany

@@ -4,31 +4,14 @@
 // renamed over the target, and the directory entry is flushed too.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
+
 namespace paz {
-
-// An open file descriptor, closed when it goes.
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd();
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting a failure (a delayed write error shows here).
-  bool Close();
-
- private:
-  int fd_;
-};
-
-// Writes all of data to the open descriptor, through short writes and
-// interrupted calls. False on a write error.
-bool WriteAll(int fd, std::string_view data);
 
 enum class TFileReadResult { Read, Missing, Failed };
 
@@ -37,22 +20,24 @@ enum class TFileReadResult { Read, Missing, Failed };
 // empty then.
 TFileReadResult ReadWholeFile(const std::string& path, std::string& out);
 
+// The operations answer false on failure and Error() tells why, in the file
+// layer's Czech words.
 class TAtomicFile {
  public:
-  // Creates the temporary file; IsOpen() tells whether that worked (errno
-  // says why not).
-  explicit TAtomicFile(std::string target);
+  // Creates the temporary file; IsOpen() tells whether that worked.
+  explicit TAtomicFile(std::string target, TFileSystem& fs = FileSystem());
   // Removes the temporary file unless it was committed.
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
   const std::string& TempPath() const { return temp_; }
+  const std::string& Error() const { return error_; }
 
-  bool Write(std::string_view data) { return fd_ >= 0 && WriteAll(fd_, data); }
-  // Permission bits of the file once in place (the temporary one starts 0600).
-  bool SetMode(mode_t mode);
+  bool Write(std::string_view data);
+  // Permissions of the file once in place (the temporary one starts owner-only).
+  bool SetMode(uint32_t permissions);
   // Flushes the content to the disk.
   bool Sync();
   // Flushes and closes the temporary file, renames it over the target and
@@ -60,9 +45,15 @@ class TAtomicFile {
   bool Commit();
 
  private:
+  template <class Step>
+  bool Try(Step step);
+
+  TFileSystem& fs_;
   std::string target_;
   std::string temp_;
-  int fd_ = -1;
+  std::string error_;
+  std::unique_ptr<TFile> file_;
+  uint64_t written_ = 0;
   bool tempExists_ = false;
 };
 

@@ -1,46 +1,21 @@
 #include "platform/FileNames.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
-
 #include "base/Codepage.h"
 #include "base/Strings.h"
+#include "platform/FileSystem.h"
 
 namespace paz {
 
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Every entry name of a directory except "." and "..", sorted.
-std::vector<std::string> EntryNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.emplace_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool StatFollow(std::string_view path, struct stat& st) {
-  return ::stat(std::string(path).c_str(), &st) == 0;
-}
+TFileInfo StatOf(std::string_view path) { return FileSystem().Stat(std::string(path)); }
 
 }  // namespace
 
-std::string ResolveFileCase(std::string_view path) {
-  if (path.empty() || Exists(std::string(path))) return std::string(path);
+std::string ResolveFileCase(std::string_view path) { return ResolveFileCase(FileSystem(), path); }
+
+std::string ResolveFileCase(TFileSystem& fs, std::string_view path) {
+  if (path.empty() || fs.EntryExists(std::string(path))) return std::string(path);
   std::string done = path.front() == '/' ? "/" : "";
   size_t pos = path.front() == '/' ? 1 : 0;
   bool found = true;
@@ -51,9 +26,9 @@ std::string ResolveFileCase(std::string_view path) {
     std::string next(part);
     if (found && !part.empty() && part != "." && part != "..") {
       const std::string candidate = done + next;
-      if (!Exists(candidate)) {
+      if (!fs.EntryExists(candidate)) {
         found = false;
-        for (const std::string& name : EntryNames(done.empty() ? "." : done)) {
+        for (const std::string& name : fs.Entries(done.empty() ? "." : done)) {
           if (AnsiSameText(name, part)) {
             next = name;
             found = true;
@@ -69,14 +44,10 @@ std::string ResolveFileCase(std::string_view path) {
   return done;
 }
 
-bool FileExists(std::string_view path) {
-  struct stat st {};
-  return StatFollow(ResolveFileCase(path), st) && S_ISREG(st.st_mode);
-}
+bool FileExists(std::string_view path) { return StatOf(ResolveFileCase(path)).IsFile(); }
 
 bool DirectoryExists(std::string_view path) {
-  struct stat st {};
-  return StatFollow(ResolveFileCase(path), st) && S_ISDIR(st.st_mode);
+  return StatOf(ResolveFileCase(path)).IsDirectory();
 }
 
 bool MatchesMask(std::string_view name, std::string_view pattern) {
@@ -107,13 +78,12 @@ std::vector<std::string> ListDirectory(std::string_view dir, std::string_view pa
                                        TListKind kind) {
   const std::string real = ResolveFileCase(dir);
   std::vector<std::string> out;
-  for (const std::string& name : EntryNames(real)) {
+  for (const std::string& name : FileSystem().Entries(real)) {
     if (!MatchesMask(name, pattern)) continue;
     if (kind != TListKind::All) {
-      struct stat st {};
-      if (!StatFollow(AddBackslash(real.empty() ? "." : real) + name, st)) continue;
-      if (kind == TListKind::Files && !S_ISREG(st.st_mode)) continue;
-      if (kind == TListKind::Directories && !S_ISDIR(st.st_mode)) continue;
+      const TFileInfo info = StatOf(AddBackslash(real.empty() ? "." : real) + name);
+      if (kind == TListKind::Files && !info.IsFile()) continue;
+      if (kind == TListKind::Directories && !info.IsDirectory()) continue;
     }
     out.push_back(name);
   }
@@ -124,25 +94,19 @@ bool ForceDirectories(std::string_view path) {
   const std::string real = DelBackslash(ResolveFileCase(path));
   if (real.empty()) return false;
   for (size_t slash = real.find('/', 1);; slash = real.find('/', slash + 1)) {
-    const std::string part = real.substr(0, slash);
-    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!FileSystem().MakeDirectory(real.substr(0, slash))) return false;
     if (slash == std::string::npos) break;
   }
-  struct stat st {};
-  return StatFollow(real, st) && S_ISDIR(st.st_mode);
+  return StatOf(real).IsDirectory();
 }
 
 bool IsReadOnly(std::string_view path) {
-  struct stat st {};
-  return StatFollow(ResolveFileCase(path), st) && (st.st_mode & 0222) == 0;
+  const TFileInfo info = StatOf(ResolveFileCase(path));
+  return info.kind != TFileInfo::TKind::Missing && info.readOnly;
 }
 
 bool SetReadOnly(std::string_view path, bool readOnly) {
-  const std::string real = ResolveFileCase(path);
-  struct stat st {};
-  if (!StatFollow(real, st)) return false;
-  const mode_t mode = readOnly ? (st.st_mode & ~mode_t{0222}) : (st.st_mode | S_IWUSR);
-  return ::chmod(real.c_str(), mode & 07777) == 0;
+  return FileSystem().SetReadOnly(ResolveFileCase(path), readOnly);
 }
 
 }  // namespace paz

@@ -21,6 +21,9 @@ namespace paz {
 // written, so the result also serves to create a file in an existing
 // directory. An empty path stays empty.
 std::string ResolveFileCase(std::string_view path);
+// The same on a given file system rather than the one in use.
+class TFileSystem;
+std::string ResolveFileCase(TFileSystem& fs, std::string_view path);
 
 // Existence of a regular file / a directory, with letter case ignored.
 bool FileExists(std::string_view path);

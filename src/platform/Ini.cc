@@ -1,10 +1,5 @@
 #include "platform/Ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "base/Codepage.h"
@@ -13,6 +8,7 @@
 #include "base/Strings.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
+#include "platform/FileSystem.h"
 
 namespace paz {
 
@@ -193,19 +189,25 @@ class TIniDocument {
 // Replaces the file with content: a temporary file beside it renamed over it;
 // in place when the directory takes no new files but the file may be written.
 bool Replace(const std::string& path, const std::string& content) {
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) return false;
-  TAtomicFile file(path);
+  TFileSystem& fs = FileSystem();
+  const TFileInfo info = fs.Stat(path);
+  const bool exists = info.kind != TFileInfo::TKind::Missing;
+  if (exists && (!info.IsFile() || info.readOnly)) return false;
+  TAtomicFile file(path, fs);
   if (!file.IsOpen()) {
-    if (!exists || errno != EACCES) return false;
-    const int direct = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (direct < 0) return false;
-    const bool ok = WriteAll(direct, content) && ::fsync(direct) == 0;
-    return ::close(direct) == 0 && ok;
+    if (!exists) return false;
+    try {
+      auto direct = fs.Open(path, TOpenMode::Write);
+      direct->Truncate(0);
+      direct->WriteAt(0, content.data(), content.size());
+      direct->Sync();
+      direct->Close();
+      return true;
+    } catch (const EFileError&) {
+      return false;
+    }
   }
-  return file.SetMode(exists ? (st.st_mode & 07777) : 0644) && file.Write(content) &&
-         file.Commit();
+  return file.SetMode(exists ? info.permissions : 0644) && file.Write(content) && file.Commit();
 }
 
 }  // namespace

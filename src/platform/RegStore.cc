@@ -1,10 +1,6 @@
 #include "platform/RegStore.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include "base/Format.h"
 #include "base/Strings.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 
 namespace paz {
 
@@ -224,6 +221,7 @@ THiveData THiveData::Parse(std::string_view fileText) {
   THiveData hive;
   bool headerSeen = false;
   TKey* current = nullptr;
+  std::unordered_map<std::string, std::unordered_map<std::string, size_t>> valueIndex;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = lines[i];
     const std::string_view t = TrimRight(line);
@@ -251,17 +249,33 @@ THiveData THiveData::Parse(std::string_view fileText) {
     size_t next = i;
     if ((t.front() == '"' || t.front() == '@') && ParseValue(lines, next, v)) {
       i = next;
+      // Value positions of the key by folded name: a key of many values
+      // parses in linear time too.
+      auto& names = valueIndex[Upper(current->path)];
+      const auto rebuild = [&] {
+        names.clear();
+        for (size_t k = 0; k < current->entries.size(); ++k)
+          names.emplace(current->entries[k].isValue ? Upper(current->entries[k].name)
+                                                    : "\n" + std::to_string(k),
+                        k);
+      };
+      if (names.size() != current->entries.size()) rebuild();  // a key deleted and made anew
       if (v.isDelete) {
         RemoveValue(*current, v.name);
-      } else if (TEntry* e = FindValue(*current, v.name)) {
-        e->isText = v.isText;
-        e->data = std::move(v.data);
+        rebuild();
+      } else if (auto at = names.find(Upper(v.name)); at != names.end()) {
+        TEntry& e = current->entries[at->second];
+        e.isText = v.isText;
+        e.data = std::move(v.data);
       } else {
+        names.emplace(Upper(v.name), current->entries.size());
         current->entries.push_back(TEntry{true, std::move(v.name), v.isText, std::move(v.data)});
       }
       continue;
     }
     current->entries.push_back(TEntry{false, {}, false, std::string(line)});
+    valueIndex[Upper(current->path)].emplace("\n" + std::to_string(current->entries.size() - 1),
+                                             current->entries.size() - 1);
   }
   return hive;
 }
@@ -293,11 +307,23 @@ std::string THiveData::Serialize() const {
   return out;
 }
 
+size_t THiveData::Position(const std::string& folded) {
+  auto it = index_.find(folded);
+  const bool valid = indexedCount_ == keys.size() &&
+                     (it == index_.end() || (it->second < keys.size() &&
+                                             Upper(keys[it->second].path) == folded));
+  if (!valid) {
+    index_.clear();
+    for (size_t i = 0; i < keys.size(); ++i) index_.emplace(Upper(keys[i].path), i);
+    indexedCount_ = keys.size();
+    it = index_.find(folded);
+  }
+  return it == index_.end() ? keys.size() : it->second;
+}
+
 TKey* THiveData::FindKey(std::string_view fullPath) {
-  const std::string wanted = Upper(fullPath);
-  for (TKey& key : keys)
-    if (Upper(key.path) == wanted) return &key;
-  return nullptr;
+  const size_t at = Position(Upper(fullPath));
+  return at < keys.size() ? &keys[at] : nullptr;
 }
 
 const TKey* THiveData::FindKey(std::string_view fullPath) const {
@@ -315,18 +341,23 @@ bool THiveData::KeyExists(std::string_view fullPath) const {
 }
 
 TKey& THiveData::CreateKey(std::string_view fullPath) {
-  if (TKey* key = FindKey(fullPath)) return *key;
+  std::string folded = Upper(fullPath);
+  const size_t at = Position(folded);
+  if (at < keys.size()) return keys[at];
   keys.push_back(TKey{std::string(fullPath), {}});
+  index_.emplace(std::move(folded), keys.size() - 1);
+  indexedCount_ = keys.size();
   return keys.back();
 }
 
 void THiveData::DeleteKey(std::string_view fullPath) {
   const std::string wanted = Upper(fullPath);
   const std::string below = wanted + "\\";
-  std::erase_if(keys, [&](const TKey& key) {
+  const size_t removed = std::erase_if(keys, [&](const TKey& key) {
     const std::string path = Upper(key.path);
     return path == wanted || path.compare(0, below.size(), below) == 0;
   });
+  if (removed > 0) indexedCount_ = SIZE_MAX;  // positions moved
 }
 
 TEntry* FindValue(TKey& key, std::string_view name) {
@@ -352,14 +383,15 @@ bool RemoveValue(TKey& key, std::string_view name) {
 
 namespace {
 
-[[noreturn]] void WriteFailed(const std::string& file) {
-  throw ERegistryError(Format("Nelze uložit registr do souboru '%s'", file.c_str()));
+[[noreturn]] void WriteFailed(const std::string& file, const std::string& why = "") {
+  throw ERegistryError(Format("Nelze uložit registr do souboru '%s'", file.c_str()) +
+                       (why.empty() ? "" : ": " + why));
 }
 
 void MakeDirectories(const std::string& dir) {
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string part = dir.substr(0, slash);
-    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (!part.empty() && !FileSystem().MakeDirectory(part)) return;
     if (slash == std::string::npos) return;
   }
 }
@@ -373,15 +405,16 @@ std::string ToUtf8(std::string&& raw) {
 // Temporary files of writers that died before their rename. Only a holder of
 // the lock writes one, so while we hold it every one left is stale.
 void RemoveStaleTemporaries(const std::string& dir, THive hive) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
   const std::string prefix = std::string(".") + HiveName(hive) + ".reg.";
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix)
-      ::unlink((dir + "/" + std::string(name)).c_str());
+  for (const std::string& name : FileSystem().Entries(dir)) {
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+      try {
+        FileSystem().Remove(dir + "/" + name);
+      } catch (const EFileError&) {
+        // Another try at the next write.
+      }
+    }
   }
-  ::closedir(d);
 }
 
 }  // namespace
@@ -408,10 +441,11 @@ THiveData UpdateHive(THive hive, const std::function<void(THiveData&)>& change) 
   // The lock lives in a file of its own: the store file is replaced by rename,
   // so a lock on it would be a lock on an inode nobody opens any more.
   const std::string lockName = file + ".lock";
-  TFd lock(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) WriteFailed(file);
-  while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) WriteFailed(file);
+  std::unique_ptr<TFileLock> lock;
+  try {
+    lock = FileSystem().Lock(lockName);
+  } catch (const EFileError& e) {
+    WriteFailed(file, e.what());
   }
 
   RemoveStaleTemporaries(dir, hive);
@@ -421,16 +455,16 @@ THiveData UpdateHive(THive hive, const std::function<void(THiveData&)>& change) 
 
   // The temporary file is ".<store file>.XXXXXX", the name RemoveStaleTemporaries looks for.
   TAtomicFile temp(file);
-  if (!temp.IsOpen()) WriteFailed(file);
-  struct stat old {};
-  if (::stat(file.c_str(), &old) == 0) temp.SetMode(old.st_mode & 07777);
+  if (!temp.IsOpen()) WriteFailed(file, temp.Error());
+  const TFileInfo old = FileSystem().Stat(file);
+  if (old.IsFile()) temp.SetMode(old.permissions);
   const std::string_view all = text;
   const size_t half = all.size() / 2;
-  if (!temp.Write(all.substr(0, half))) WriteFailed(file);
+  if (!temp.Write(all.substr(0, half))) WriteFailed(file, temp.Error());
   if (auto hook = gWriteHook.load()) hook(half, all.size());
-  if (!temp.Write(all.substr(half)) || !temp.Sync()) WriteFailed(file);
+  if (!temp.Write(all.substr(half)) || !temp.Sync()) WriteFailed(file, temp.Error());
   if (auto hook = gWriteHook.load()) hook(all.size(), all.size());
-  if (!temp.Commit()) WriteFailed(file);
+  if (!temp.Commit()) WriteFailed(file, temp.Error());
   return data;
 }
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,13 @@ class THiveData {
 
   std::vector<std::string> preamble;  // verbatim lines before the first key
   std::vector<TKey> keys;             // in file order
+
+ private:
+  // Positions in `keys` by folded path, so that a store of many keys parses
+  // in linear time. Rebuilt when `keys` changed behind it.
+  size_t Position(const std::string& folded);
+  std::unordered_map<std::string, size_t> index_;
+  size_t indexedCount_ = 0;
 };
 
 TEntry* FindValue(TKey& key, std::string_view name);

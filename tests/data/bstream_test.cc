@@ -8,6 +8,8 @@
 #include <random>
 
 #include "base/Errors.h"
+#include "platform/FaultFileSystem.h"
+#include "TestDir.h"
 
 namespace paz {
 namespace {
@@ -137,6 +139,33 @@ TEST(BufStream, ShortWriteBackIsDiskFull) {
       EXPECT_STREQ(e.what(), "Disk je plný");
     }
     EXPECT_LE(disk.size(), c.capacity);
+  }
+}
+
+// A stream on a disk file meets a full disk or a failing disk as the file
+// system reports it: "Disk je plný" for the one, the file's name for the other.
+TEST(BufStream, DiskFileFaultsBecomeStreamErrors) {
+  test::TTestDir dir;
+  const std::string path = dir / "t.shp";
+  using TFault = TFaultFileSystem::TFault;
+  const std::pair<TFault, std::string> cases[] = {
+      {TFault::DiskFull, "Disk je plný"},
+      {TFault::Fail, "Chyba při zápisu do souboru '" + path + "' (simulovaná chyba)"},
+  };
+  for (const auto& [fault, message] : cases) {
+    SCOPED_TRACE(message);
+    TFaultFileSystem twin(1, fault);  // the first window goes out, the second does not
+    TFileSystemScope scope(twin);
+    TBufStream s(path, kFmCreate);
+    const std::string chunk = Pattern(1000, 3);
+    try {
+      for (size_t done = 0; done < 3 * kWin; done += chunk.size()) s.Write(chunk.data(), chunk.size());
+      s.Close();
+      FAIL() << "no error";
+    } catch (const EBufStreamError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_TRUE(twin.Failed());
   }
 }
 

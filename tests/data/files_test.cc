@@ -7,6 +7,7 @@
 
 #include "base/Errors.h"
 #include "platform/FileNames.h"
+#include "FaultSweep.h"
 #include "TestDir.h"
 
 namespace paz {
@@ -53,6 +54,23 @@ TEST(CopyFileOver, FindsNamesWithOtherLetterCase) {
   CopyFileOver(dir / "JEVY/obceb.dbf", dir / "jevy/CIL.dbf");
   EXPECT_EQ(ReadFile(dir / "Jevy/cil.DBF"), "source");  // replaced, not a second file
   EXPECT_EQ(EntryCount(dir / "Jevy"), 2u);
+}
+
+// A copy of several buffers' worth that fails anywhere leaves the old target.
+TEST(CopyFileOver, FailedCopyLeavesTheOldTarget) {
+  TTestDir dir;
+  std::string source(150000, 'x');
+  for (size_t i = 0; i < source.size(); i += 977) source[i] = char('a' + i % 26);
+  WriteFile(dir / "sablona.dbf", source);
+  test::SweepFaults([&] { WriteFile(dir / "obce.dbf", "earlier copy"); },
+                    [&] { CopyFileOver(dir / "sablona.dbf", dir / "obce.dbf"); },
+                    [&](bool ok, const std::string& error) {
+                      EXPECT_EQ(ReadFile(dir / "obce.dbf"), ok ? source : "earlier copy");
+                      if (!ok) {
+                        EXPECT_EQ(error, "Nelze zkopírovat soubor '" + dir / "sablona.dbf" +
+                                             "' do '" + dir / "obce.dbf" + "'");
+                      }
+                    });
 }
 
 TEST(CopyFileOver, FailuresNameBothPaths) {

@@ -181,6 +181,27 @@ TEST(CatalogTest, DBaseDirectoryListsTablesAndMapsTypes) {
   EXPECT_TRUE(cat.Tables().empty());
 }
 
+// A dBase column declared numeric(p, s) takes every value of p digits, with
+// either sign, as the map database's does, and reads back with its precision.
+TEST(CatalogTest, DBaseNumericHoldsItsDeclaredDigits) {
+  TSqlTempDir dir;
+  const std::string cs = DBaseConnection(dir.path());
+  ExecuteSql(cs, "create table [T] (A numeric(12,3), B numeric(5,0), C numeric(2,0), D numeric(10,0))");
+  ExecuteSql(cs, "insert into [T] (A, B, C, D) values (999999999.999, 99999, 99, 9999999999)");
+  ExecuteSql(cs, "insert into [T] (A, B, C, D) values (-999999999.999, -99999, -99, -9999999999)");
+  EXPECT_EQ(Rows(cs, "select A, B, C, D from [T]"),
+            "999999999.999|99999|99|9999999999;-999999999.999|-99999|-99|-9999999999");
+  const auto cols = TCatalog(cs).Columns("T");
+  ASSERT_EQ(cols.size(), 4u);
+  for (size_t i : {1, 2, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cols[i].type, TAdoType::Numeric);  // D is not the 32-bit Integer, which cannot hold it
+  }
+  EXPECT_EQ(cols[1].precision, 5);
+  EXPECT_EQ(cols[2].precision, 2);
+  EXPECT_EQ(cols[3].precision, 10);
+}
+
 TEST(CatalogTest, CreateRefusesAnExistingFileAndNonFileTargets) {
   TSqlTempDir dir;
   std::string path = dir.File("mapa.mdb");

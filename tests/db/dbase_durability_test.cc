@@ -78,7 +78,7 @@ TEST(DbfDurability, FailedWriteLosesNothingFlushed) {
         }
         t->Close();
         completed = true;
-      } catch (const EDatabaseError&) {
+      } catch (const EFileError&) {
         EXPECT_TRUE(fs.Failed());
       }
       uint32_t count = CheckTable(path, posted);
@@ -117,7 +117,7 @@ TEST(DbfDurability, FailedRestructureLeavesOldOrNewTable) {
     bool completed = true;
     try {
       TDbfFile::Restructure(path, newFields, sourceOf, &fs);
-    } catch (const EDatabaseError&) {
+    } catch (const EFileError&) {
       completed = false;
     }
     auto t = TDbfFile::Open(path, TDbfAccess::ReadOnly);
@@ -152,7 +152,7 @@ TEST(DbfDurability, FailedCreateLeavesNothing) {
     options.fs = &fs;
     try {
       TDbfFile::Create(dir / "t.dbf", Fields(), options)->Close();
-    } catch (const EDatabaseError&) {
+    } catch (const EFileError&) {
       EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
       continue;
     }

@@ -254,11 +254,37 @@ TEST_F(DbfMalformed, KnownDamageGivesErrorOrWarning) {
   }
 }
 
-TEST_F(DbfMalformed, WritingRepairsCountAndDropsJunk) {
-  std::string b = dbf_;
-  Put32(b, 4, 1000);
-  b += "junk after the end";
+// A header that counts more records than the file holds marks a damaged
+// table: it opens read-only with a warning, neither opening nor closing it
+// writes a byte, and a write is refused. (A record length of 65535 made the
+// header count one record the file cannot hold.)
+TEST_F(DbfMalformed, DamagedCountOpensReadOnlyAndIsNeverWritten) {
+  std::string inflated = dbf_;
+  Put32(inflated, 4, 1000);
+  inflated += "junk after the end";
+  std::string longRecords = dbf_.substr(0, Le16(dbf_, 8) + Le16(dbf_, 10));
+  Put16(longRecords, 10, 65535);
+  for (const std::string& b : {inflated, longRecords}) {
+    WriteAll(Path(), b);
+    {
+      auto t = TDbfFile::Open(Path(), TDbfAccess::ReadWrite);
+      EXPECT_TRUE(t->ReadOnly());
+      EXPECT_NE(t->Warning().find("Poškozená tabulka je otevřena jen pro čtení."), std::string::npos)
+          << t->Warning();
+      EXPECT_THROW(t->Append({int64_t(4)}), EDatabaseError);
+      t->Close();
+    }
+    EXPECT_EQ(ReadAll(Path()), b);
+  }
+}
+
+// Records after the counted ones (what a killed writer leaves) are dropped
+// by the first write, not by opening.
+TEST_F(DbfMalformed, WritingDropsJunkAfterTheRecords) {
+  std::string b = dbf_ + "junk after the end";
   WriteAll(Path(), b);
+  TDbfFile::Open(Path(), TDbfAccess::ReadWrite)->Close();
+  EXPECT_EQ(ReadAll(Path()), b);
   {
     auto t = TDbfFile::Open(Path(), TDbfAccess::ReadWrite);
     EXPECT_EQ(t->RecordCount(), 3u);

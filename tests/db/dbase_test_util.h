@@ -13,78 +13,18 @@
 
 #include "base/Endian.h"
 #include "base/Errors.h"
-#include "db/dbase/DbfIo.h"
+#include "platform/FaultFileSystem.h"
 #include "TestDir.h"
 
 namespace paz::db::test {
 
-// The real file system with a write budget: the write (or rename, removal,
-// truncation) that exceeds it fails, either at once or after putting the
-// first half of its bytes on disk. A persistent fault fails every later one
-// too (a disk that has gone away); a transient one only that one.
-class TFaultFileSystem : public TFileSystem {
+// The disk with a budget of writes (and renames, removals, truncations): the
+// one past it fails at once or after putting half its bytes on disk; a
+// persistent fault fails every later one too, a transient one only that one.
+class TFaultFileSystem : public ::paz::TFaultFileSystem {
  public:
   explicit TFaultFileSystem(int writesAllowed, bool tornWrite = false, bool transient = false)
-      : left_(writesAllowed), torn_(tornWrite), transient_(transient) {}
-
-  bool Failed() const { return failed_; }
-
-  std::unique_ptr<TFile> Open(const std::string& path, TOpenMode mode) override {
-    return std::make_unique<TFaultFile>(this, Real().Open(path, mode));
-  }
-  bool Exists(const std::string& path) override { return Real().Exists(path); }
-  void Remove(const std::string& path) override {
-    Spend(nullptr, 0, nullptr, 0);
-    Real().Remove(path);
-  }
-  void Rename(const std::string& from, const std::string& to) override {
-    Spend(nullptr, 0, nullptr, 0);
-    Real().Rename(from, to);
-  }
-  std::vector<std::string> List(const std::string& dir) override { return Real().List(dir); }
-  std::string ResolveFileCase(const std::string& path) override {
-    return Real().ResolveFileCase(path);
-  }
-
- private:
-  static TFileSystem& Real() { return TFileSystem::Default(); }
-
-  class TFaultFile : public TFile {
-   public:
-    TFaultFile(TFaultFileSystem* fs, std::unique_ptr<TFile> file)
-        : fs_(fs), file_(std::move(file)) {}
-    size_t ReadAt(uint64_t offset, void* data, size_t size) override {
-      return file_->ReadAt(offset, data, size);
-    }
-    void WriteAt(uint64_t offset, const void* data, size_t size) override {
-      fs_->Spend(file_.get(), offset, data, size);
-      file_->WriteAt(offset, data, size);
-    }
-    uint64_t Size() override { return file_->Size(); }
-    void Truncate(uint64_t size) override {
-      fs_->Spend(nullptr, 0, nullptr, 0);
-      file_->Truncate(size);
-    }
-    void Sync() override { file_->Sync(); }
-
-   private:
-    TFaultFileSystem* fs_;
-    std::unique_ptr<TFile> file_;
-  };
-
-  void Spend(TFile* file, uint64_t offset, const void* data, size_t size) {
-    if (failed_ && transient_) return;
-    if (failed_ || left_-- <= 0) {
-      if (!failed_ && torn_ && file && size > 1) file->WriteAt(offset, data, size / 2);
-      failed_ = true;
-      throw EDatabaseError("Simulovaná chyba zápisu");
-    }
-  }
-
-  int left_;
-  bool torn_;
-  bool transient_;
-  bool failed_ = false;
+      : ::paz::TFaultFileSystem(writesAllowed, tornWrite ? TFault::Torn : TFault::Fail, transient) {}
 };
 
 using TTempDir = ::paz::test::TTestDir;

@@ -526,6 +526,93 @@ TEST_F(ShpGeometry, IndexLocatesRecordsAndOtherTypesAreSkipped) {
   EXPECT_THROW(ReadAll({bytes, ""}, 0, false), EShpError);
 }
 
+// Index entries must run forward without overlap: one record named many
+// times (or a step back) would make one record many objects.
+TEST_F(ShpGeometry, IndexThatRepeatsOrOverlapsRecordsIsRefused) {
+  TBytes body;
+  body.LE(kShpPoint).D(1).D(2);
+  TBytes shp;
+  shp.Header(0, kShpPoint, 0, 0, 0, 0);
+  shp.BE(1).BE(10).Raw(body.str());  // 100
+  shp.BE(2).BE(10).Raw(body.str());  // 128
+  shp.BE(3).BE(10).Raw(body.str());  // 156
+  std::string bytes = shp.str();
+  StoreBE32(reinterpret_cast<uint8_t*>(bytes.data()) + 24, static_cast<uint32_t>(bytes.size() / 2));
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> offsets;  // in words
+    bool ok;
+  };
+  const Case cases[] = {
+      {"in order", {50, 64, 78}, true},
+      {"one record twice", {50, 50, 64}, false},
+      {"a step back", {64, 50, 78}, false},
+      {"into the previous record", {50, 55, 78}, false},
+      {"many times the same record", std::vector<uint32_t>(2000, 50), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes shx;
+    shx.Header(50 + 4 * uint32_t(c.offsets.size()), kShpPoint, 0, 0, 0, 0);
+    for (uint32_t o : c.offsets) shx.BE(o).BE(10);
+    if (c.ok) {
+      EXPECT_EQ(ReadAll({bytes, shx.str()}, 0).objects.size(), 3u);
+      continue;
+    }
+    try {
+      ReadAll({bytes, shx.str()}, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const EShpError& e) {
+      EXPECT_STREQ(e.what(), "Index t.shx odkazuje na záznamy mimo pořadí nebo přes sebe");
+    }
+  }
+}
+
+// Multipoint records make no objects; the reader counts them for the import
+// to report. An area ring of one or two points is refused.
+TEST_F(ShpGeometry, MultipointsCountedAndShortRingsRefused) {
+  TBytes point;
+  point.LE(kShpPoint).D(1).D(2);
+  TBytes shp;
+  shp.Header(0, kShpPoint, 0, 0, 0, 0);
+  shp.BE(1).BE(10).Raw(point.str());
+  shp.BE(2).BE(28).LE(kShpMultiPoint).Zeros(32).LE(1).D(5).D(6);
+  shp.BE(3).BE(40).LE(kShpMultiPointZ).Zeros(32).LE(1).D(5).D(6).D(0).D(0).D(7);
+  shp.BE(4).BE(40).LE(kShpMultiPointM).Zeros(32).LE(1).D(5).D(6).D(0).D(0).D(7);
+  std::string bytes = shp.str();
+  StoreBE32(reinterpret_cast<uint8_t*>(bytes.data()) + 24, static_cast<uint32_t>(bytes.size() / 2));
+  {
+    TBufStream stream(std::make_unique<TMemFile>(&bytes), "t.shp");
+    TShpReader reader(stream, nullptr, 0);
+    reader.ReadHeaders();
+    TShpRecord rec;
+    int objects = 0;
+    while (reader.Next(rec)) objects += reader.ReadObject(rec) ? 1 : 0;
+    EXPECT_EQ(objects, 1);
+    EXPECT_EQ(reader.SkippedMultiPoints(), 3);
+  }
+  for (uint32_t points : {1u, 2u, 3u}) {
+    SCOPED_TRACE(points);
+    TBytes area;
+    area.LE(kShpPolygon).Zeros(32).LE(1).LE(points).LE(0);
+    for (uint32_t i = 0; i < points; ++i) area.D(i).D(i * i);
+    TBytes file;
+    file.Header(0, kShpPolygon, 0, 0, 0, 0).BE(1).BE(uint32_t(area.size() / 2)).Raw(area.str());
+    std::string b = file.str();
+    StoreBE32(reinterpret_cast<uint8_t*>(b.data()) + 24, static_cast<uint32_t>(b.size() / 2));
+    if (points == 3) {
+      EXPECT_EQ(ReadAll({b, ""}, 0, false).objects.size(), 1u);
+      continue;
+    }
+    try {
+      ReadAll({b, ""}, 0, false);
+      ADD_FAILURE() << "no error";
+    } catch (const EShpError& e) {
+      EXPECT_STREQ(e.what(), "Plocha záznamu 1 má obvod z méně než tří bodů");
+    }
+  }
+}
+
 TEST_F(ShpGeometry, AppendingNeedsBothFiles) {
   const std::string base =
       (std::filesystem::temp_directory_path() / ("paz_shp_append_" + std::to_string(::getpid())))

@@ -6,6 +6,7 @@
 
 #include "base/Errors.h"
 #include "platform/FileNames.h"
+#include "FaultSweep.h"
 #include "TestDir.h"
 
 namespace paz {
@@ -183,6 +184,24 @@ TEST(IniFile, RewriteKeepsPermissionsAndLeavesNoTemporaries) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1u);
+}
+
+// A write that fails anywhere, cleanly, half-way or on a full disk, leaves
+// the file as it was and says so; one that gets through holds the change.
+TEST(IniFile, FailedWriteLeavesTheFileAsItWas) {
+  TTestDir dir;
+  const std::string path = dir / "Mapa.ini";
+  test::SweepFaults([&] { WriteFile(path, kMapIni); },
+                    [&] { TIniFile(path).WriteString("Dbf6", "3", "Treti"); },
+                    [&](bool ok, const std::string& error) {
+                      if (ok) {
+                        EXPECT_EQ(TIniFile(path).ReadString("Dbf6", "3", ""), "Treti");
+                        EXPECT_EQ(TIniFile(path).ReadString("Last", "k", ""), "v");
+                      } else {
+                        EXPECT_EQ(ReadFile(path), kMapIni);
+                        EXPECT_EQ(error, "Nelze zapsat do souboru '" + path + "'");
+                      }
+                    });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/RegStore.h"
+#include "FaultSweep.h"
 #include "TestDir.h"
 
 namespace paz {
@@ -216,6 +217,58 @@ TEST_F(RegistryTest, StoreThatCannotBeWrittenRaises) {
   TRegistry reg;
   EXPECT_FALSE(reg.OpenKey("\\Software", false));
   EXPECT_THROW(reg.OpenKey("\\Software", true), ERegistryError);
+}
+
+// A store write that fails anywhere leaves the old store, and names it; the
+// temporary file it leaves, if any, is gone after the next write.
+TEST_F(RegistryTest, FailedWriteLeavesTheOldStore) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kAliasesKey, true));
+    reg.WriteString("PAZ", "old");
+  }
+  const std::string old = ReadFile(HkcuFile());
+  test::SweepFaults([&] { WriteFile(HkcuFile(), old); },
+                    [&] {
+                      TRegistry reg;
+                      ASSERT_TRUE(reg.OpenKey(kAliasesKey, true));
+                      reg.WriteString("PAZ", "new");
+                    },
+                    [&](bool ok, const std::string& error) {
+                      TRegistry reg;
+                      ASSERT_TRUE(reg.OpenKeyReadOnly(kAliasesKey));
+                      EXPECT_EQ(reg.ReadString("PAZ"), ok ? "new" : "old");
+                      if (!ok) {
+                        EXPECT_EQ(ReadFile(HkcuFile()), old);
+                        EXPECT_NE(error.find("'" + HkcuFile() + "'"), std::string::npos) << error;
+                      }
+                    });
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kAliasesKey, true));
+  reg.WriteString("PAZ", "last");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.lock"}));
+}
+
+// Keys and values met again later in the file (in any letter case, after the
+// key was deleted, after a value was deleted) land where the system puts them.
+TEST_F(RegistryTest, RepeatedKeysAndValuesMergeInFileOrder) {
+  const regstore::THiveData hive = regstore::THiveData::Parse(
+      "[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n\"y\"=\"2\"\n"
+      "[HKEY_CURRENT_USER\\B]\n\"z\"=\"3\"\n"
+      "[hkey_current_user\\a]\n\"X\"=\"4\"\n\"y\"=-\n\"w\"=\"5\"\n"
+      "[-HKEY_CURRENT_USER\\B]\n"
+      "[HKEY_CURRENT_USER\\B]\n; note\n\"z\"=\"6\"\n\"z\"=\"7\"\n");
+  std::vector<std::string> seen;
+  for (const regstore::TKey& key : hive.keys) {
+    seen.push_back(key.path);
+    for (const regstore::TEntry& e : key.entries) seen.push_back(" " + e.name + "=" + e.data);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"HKEY_CURRENT_USER\\A", " x=4", " w=5",
+                                            "HKEY_CURRENT_USER\\B", " =; note", " z=7"}));
 }
 
 TEST_F(RegistryTest, ReadsUtf16ExportWithByteOrderMark) {

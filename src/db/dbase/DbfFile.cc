@@ -13,6 +13,7 @@
 #include "db/dbase/DbfIndex.h"
 #include "db/dbase/DbfValues.h"
 #include "db/dbase/DbtMemo.h"
+#include "platform/FileNames.h"
 
 namespace paz::db {
 namespace {
@@ -100,8 +101,8 @@ std::string StemOf(const std::string& path) {
 std::string Sidecar(TFileSystem& fs, const std::string& path, std::string_view ext) {
   std::string stem = StemOf(path);
   std::string wanted = stem + std::string(ext);
-  std::string resolved = fs.ResolveFileCase(wanted);
-  if (fs.Exists(resolved)) return resolved;
+  std::string resolved = ResolveFileCase(fs, wanted);
+  if (fs.EntryExists(resolved)) return resolved;
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".DBF") == 0) {
     for (size_t i = stem.size(); i < wanted.size(); ++i)
       if (wanted[i] >= 'a' && wanted[i] <= 'z') wanted[i] = char(wanted[i] - 'a' + 'A');
@@ -444,12 +445,12 @@ struct TDbfFile::TImpl {
 
   void LoadIndexes() {
     std::string p = PzxPath();
-    if (!fs->Exists(p)) return;
+    if (!fs->EntryExists(p)) return;
     // The table itself is fine without its index list; a damaged list must
     // not make it unreadable.
     try {
       indexes = ReadIndexDefs(*fs, p);
-    } catch (const EDatabaseError& e) {
+    } catch (const EPazError& e) {
       warning += std::string(e.what()) + ". ";
     }
   }
@@ -489,13 +490,13 @@ TDbfFile::~TDbfFile() {
 
 std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess access,
                                          TFileSystem* fsIn) {
-  TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
+  TFileSystem& fs = fsIn ? *fsIn : FileSystem();
   auto impl = std::make_unique<TImpl>();
   impl->fs = &fs;
-  impl->path = fs.ResolveFileCase(pathIn);
+  impl->path = ResolveFileCase(fs, pathIn);
   impl->readOnly = access == TDbfAccess::ReadOnly;
   const std::string& path = impl->path;
-  if (!fs.Exists(path)) throw EDatabaseError(Format("Tabulka '%s' neexistuje", path.c_str()));
+  if (!fs.EntryExists(path)) throw EDatabaseError(Format("Tabulka '%s' neexistuje", path.c_str()));
   impl->dbf = fs.Open(path, impl->readOnly ? TOpenMode::Read : TOpenMode::ReadWrite);
   TFile& file = *impl->dbf;
 
@@ -567,11 +568,18 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   // Never trust the count beyond what the file holds: a header that claims
   // more records than there are bytes would send readers past the end.
   const uint64_t room = (size - impl->headerLength) / impl->recordLength;
+  // Such a table is damaged, not merely cut short by a killed writer (whose
+  // header never counts records it has not written): it is shown as it is and
+  // never written, so nothing more of it is lost.
   if (count > room) {
     impl->warning += Format("Hlavička uvádí %u záznamů, soubor jich obsahuje %u. ", unsigned(count),
                             unsigned(room));
     count = uint32_t(room);
-    impl->headerDirty = !impl->readOnly;
+    if (!impl->readOnly) {
+      impl->warning += "Poškozená tabulka je otevřena jen pro čtení. ";
+      impl->readOnly = true;
+      impl->dbf = fs.Open(path, TOpenMode::Read);
+    }
   }
   impl->flushedCount = count;
   const uint64_t dataEnd = impl->RecordOffset(count);
@@ -583,7 +591,7 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
   // Code page: the .cpg first, then the language driver byte.
   std::string cpgPath = Sidecar(fs, path, ".cpg");
   bool fromCpg = false;
-  if (fs.Exists(cpgPath)) {
+  if (fs.EntryExists(cpgPath)) {
     auto cpg = fs.Open(cpgPath, TOpenMode::Read);
     char buf[128];
     size_t n = cpg->ReadAt(0, buf, sizeof buf);
@@ -617,7 +625,7 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
                              [](const TDbfField& f) { return f.type == TDbfType::Memo; });
   if (hasMemo) {
     std::string dbtPath = Sidecar(fs, path, ".dbt");
-    if (!fs.Exists(dbtPath))
+    if (!fs.EntryExists(dbtPath))
       throw EDatabaseError(
           Format("Chybí soubor memo položek '%s' tabulky '%s'", dbtPath.c_str(), path.c_str()));
     impl->memo = TDbtMemo::Open(fs, dbtPath, impl->readOnly, impl->version == kVersionDb3Memo);
@@ -629,8 +637,8 @@ std::unique_ptr<TDbfFile> TDbfFile::Open(const std::string& pathIn, TDbfAccess a
 std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
                                            const std::vector<TDbfField>& fieldsIn,
                                            const TDbfCreateOptions& options) {
-  TFileSystem& fs = options.fs ? *options.fs : TFileSystem::Default();
-  std::string path = fs.ResolveFileCase(pathIn);
+  TFileSystem& fs = options.fs ? *options.fs : FileSystem();
+  std::string path = ResolveFileCase(fs, pathIn);
   std::vector<std::string> storedNames;
   std::vector<TDbfField> fields = CheckedStructure(fieldsIn, path, options.codePage, storedNames);
   bool hasMemo = std::any_of(fields.begin(), fields.end(),
@@ -684,11 +692,11 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
     }
     impl->dbf = fs.Open(path, TOpenMode::Create);
     impl->dbf->WriteAt(0, header.data(), header.size());
-  } catch (const EDatabaseError&) {
+  } catch (const EPazError&) {
     impl.reset();
     try {
       Drop(path, &fs);
-    } catch (const EDatabaseError&) {
+    } catch (const EPazError&) {
       // The first error is the one to report.
     }
     throw;
@@ -697,8 +705,8 @@ std::unique_ptr<TDbfFile> TDbfFile::Create(const std::string& pathIn,
 }
 
 void TDbfFile::Drop(const std::string& pathIn, TFileSystem* fsIn) {
-  TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
-  std::string path = fs.ResolveFileCase(pathIn);
+  TFileSystem& fs = fsIn ? *fsIn : FileSystem();
+  std::string path = ResolveFileCase(fs, pathIn);
   for (const char* ext : {".dbt", ".cpg", ".pzx"}) {
     std::string side = Sidecar(fs, path, ext);
     fs.Remove(side);
@@ -707,23 +715,23 @@ void TDbfFile::Drop(const std::string& pathIn, TFileSystem* fsIn) {
 }
 
 bool TDbfFile::Exists(const std::string& path, TFileSystem* fsIn) {
-  TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
-  return fs.Exists(fs.ResolveFileCase(path));
+  TFileSystem& fs = fsIn ? *fsIn : FileSystem();
+  return fs.EntryExists(ResolveFileCase(fs, path));
 }
 
 std::string TDbfFile::TablePath(const std::string& dir, std::string_view table, TFileSystem* fsIn) {
-  TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
+  TFileSystem& fs = fsIn ? *fsIn : FileSystem();
   std::string path = dir;
   if (!path.empty() && path.back() != '/') path.push_back('/');
   path += table;
   if (StemOf(path) == path) path += ".dbf";
-  return fs.ResolveFileCase(path);
+  return ResolveFileCase(fs, path);
 }
 
 void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfField>& fieldsIn,
                            const std::vector<int>& sourceOf, TFileSystem* fsIn) {
-  TFileSystem& fs = fsIn ? *fsIn : TFileSystem::Default();
-  std::string path = fs.ResolveFileCase(pathIn);
+  TFileSystem& fs = fsIn ? *fsIn : FileSystem();
+  std::string path = ResolveFileCase(fs, pathIn);
   if (sourceOf.size() != fieldsIn.size())
     throw EDatabaseError(
         Format("Chybné přiřazení položek při změně struktury tabulky '%s'", path.c_str()));
@@ -801,7 +809,7 @@ void TDbfFile::Restructure(const std::string& pathIn, const std::vector<TDbfFiel
   std::string dbt = Sidecar(fs, path, ".dbt");
   if (hasMemo) fs.Rename(Sidecar(fs, tmpPath, ".dbt"), dbt);
   std::string tmpCpg = Sidecar(fs, tmpPath, ".cpg");
-  if (fs.Exists(tmpCpg)) fs.Rename(tmpCpg, Sidecar(fs, path, ".cpg"));
+  if (fs.EntryExists(tmpCpg)) fs.Rename(tmpCpg, Sidecar(fs, path, ".cpg"));
   fs.Rename(tmpPath, path);
   if (!hasMemo) fs.Remove(dbt);
   std::string pzx = Sidecar(fs, path, ".pzx");
@@ -929,6 +937,23 @@ void TDbfFile::Undelete(uint32_t record) {
   d.CheckUnique(rec.data(), record);
   d.StoreRecord(record, rec.data());
   d.IndexAdd(rec.data(), record);
+}
+
+std::string TDbfFile::RawRecord(uint32_t record) {
+  TImpl& d = *impl_;
+  d.CheckRecord(record);
+  return std::string(d.Record(record), d.recordLength);
+}
+
+void TDbfFile::RestoreRawRecord(uint32_t record, std::string_view bytes) {
+  TImpl& d = *impl_;
+  d.CheckWritable();
+  d.CheckRecord(record);
+  if (bytes.size() != d.recordLength)
+    throw EDatabaseError(Format("Záznam %u tabulky '%s' nelze obnovit: chybná délka",
+                                unsigned(record), d.path.c_str()));
+  d.StoreRecord(record, bytes.data());
+  d.lookups.clear();  // rebuilt from the records on the next use
 }
 
 void TDbfFile::Flush() {

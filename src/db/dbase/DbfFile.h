@@ -17,7 +17,7 @@
 
 #include "db/Value.h"
 #include "db/dbase/DbfCodepage.h"
-#include "db/dbase/DbfIo.h"
+#include "platform/FileSystem.h"
 
 namespace paz::db {
 
@@ -163,6 +163,11 @@ class TDbfFile {
   void UpdateField(uint32_t record, int field, const TValue& value);
   void Delete(uint32_t record);
   void Undelete(uint32_t record);
+
+  // A record's stored bytes, and putting such bytes back: how a killed bulk
+  // run's changes are undone.
+  std::string RawRecord(uint32_t record);
+  void RestoreRawRecord(uint32_t record, std::string_view bytes);
 
   // See the class comment.
   void Flush();

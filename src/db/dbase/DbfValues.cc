@@ -178,9 +178,14 @@ std::string FormatNumber(const TDbfField& f, const TValue& v) {
 
 }  // namespace
 
+// One sign at most: "+-5" is as malformed as "--5".
+bool TwoSigns(std::string_view t) {
+  return t.size() >= 2 && (t[0] == '+' || t[0] == '-') && (t[1] == '+' || t[1] == '-');
+}
+
 std::optional<double> ParseStoredNumber(std::string_view raw) {
   std::string_view t = Trim(raw);
-  if (t.empty() || t.size() > 64) return std::nullopt;
+  if (t.empty() || t.size() > 64 || TwoSigns(t)) return std::nullopt;
   if (t[0] != '+' && t.find(',') == std::string_view::npos) {
     double d = 0;
     auto r = std::from_chars(t.data(), t.data() + t.size(), d);
@@ -220,7 +225,7 @@ void DecodeFieldInto(const TDbfField& f, TDbfCodePage cp, std::string_view raw, 
     case TDbfType::Numeric:
     case TDbfType::Float: {
       std::string_view t = Trim(raw);
-      if (t.empty()) {
+      if (t.empty() || TwoSigns(t)) {  // malformed numbers read as null
         out.emplace<std::monostate>();
         return;
       }
@@ -244,8 +249,11 @@ void DecodeFieldInto(const TDbfField& f, TDbfCodePage cp, std::string_view raw, 
     }
     case TDbfType::Date: {
       TDateTime d;
-      // Blank, zero or NUL-filled dates fail the digit or range checks.
-      if (raw.size() == 8 && Digits(raw.substr(0, 4), d.year) &&
+      // Blank, zero or NUL-filled dates fail the digit or range checks. Some
+      // writers pad a short year with spaces ("   10101" is 1 January of year 1).
+      std::string_view year = raw.substr(0, std::min<size_t>(raw.size(), 4));
+      while (!year.empty() && year.front() == ' ') year.remove_prefix(1);
+      if (raw.size() == 8 && Digits(year, d.year) &&
           Digits(raw.substr(4, 2), d.month) && Digits(raw.substr(6, 2), d.day) &&
           ValidDate(d.year, d.month, d.day))
         out.emplace<TDateTime>(d);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/dbase/DbfIo.h"
+#include "platform/FileSystem.h"
 
 namespace paz::db {
 

@@ -2,7 +2,6 @@ list(APPEND PAZ_DB_SOURCES
   dbase/DbfCodepage.cc
   dbase/DbfFile.cc
   dbase/DbfIndex.cc
-  dbase/DbfIo.cc
   dbase/DbfValues.cc
   dbase/DbtMemo.cc
 )
