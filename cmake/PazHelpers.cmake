@@ -1,19 +1,16 @@
 # paz_library(NAME SOURCES src... [DEPS lib...])
-#   One static library per source folder; DEPS are linked publicly.
+#   One static library per source folder; DEPS (the libraries below it that
+#   it uses) are linked publicly.
 function(paz_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT ARG_SOURCES)  # a folder whose code is still to come
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-    return()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "paz_library(${name}) lists no sources")
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY PAZ_LIBRARIES ${name})
 endfunction()
 
 # paz_test(NAME SOURCES src... [DEPS lib...] [LABELS label...])
@@ -34,13 +31,4 @@ function(paz_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
-endfunction()
-
-# Adds every listed subdirectory that already has a CMakeLists.txt.
-function(paz_add_existing_subdirs)
-  foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
 endfunction()

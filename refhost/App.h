@@ -69,22 +69,34 @@ struct TDialogRun {
   double ref_x = 0, ref_y = 0, bearing = 0;
   TVertex initial;
   int32_t legend_mode = 0, legend_layer = 0;
+  std::vector<std::pair<int32_t, std::string>> offered;  // legend: number, name
+  int32_t chosen_layer = 0;                              // legend, when confirmed
   bool answered = false;
   bool confirmed = false;
+  std::string error;  // why the answer was refused
 };
 
 struct TCommandRun {
   std::string name;
   std::optional<std::string> param1, param2;  // none: absent
   HResult result = kOk;
+  std::string error;  // the Czech text of a failure
 };
 
-// A database view the host showed ("Databaze.ShowDbCmd").
+// A database view the host showed ("Databaze.ShowDbCmd"): its entries in the
+// map's settings file and what its table held when it was opened.
 struct TDbView {
+  static constexpr size_t kKeptRows = 1000;
+
   std::string name;
-  std::string table;  // the "Dbf1" entry
-  std::vector<std::string> fields;
+  std::string table;                // the "Dbf1" entry: "<view>,<table>;<kind>;<path>"
+  std::vector<std::string> fields;  // the "Field<n>" entries: "<view>.<column>"
   std::string connect;
+  std::string connection_string;               // what the table was opened with
+  std::string sql;                             // and the statement
+  std::vector<std::string> columns;            // the columns shown, all when no field is listed
+  std::vector<std::vector<std::string>> rows;  // the first kKeptRows rows, values as texts
+  int64_t row_count = 0;                       // rows in the table
 };
 
 class THostApp : public TComObject<IApp> {
@@ -126,6 +138,20 @@ class THostApp : public TComObject<IApp> {
   // Hands the messages posted to view's client window to its tools
   // (right-button presses, 0x0204, as ToolClick with button 1) and empties the list.
   void DeliverPostedMessages(THostMapView& view);
+  // The same for the views of every window.
+  void DeliverPostedMessages();
+  // What the host's own tools did, one Czech line each, in order.
+  std::vector<std::string> tool_log;
+
+  // A user's input in view as the host's window delivers it: every mouse
+  // message is preceded by the cursor query (OnUpdateCursor, starting from
+  // the host's default cursor 0; the result is view.cursor), the sinks get
+  // the event, then the host's own current tool gets the press; what the
+  // module posted to a window meanwhile is handled after the input, as a
+  // message loop would. Returns the first failure of a sink.
+  HResult UserClick(THostMapView& view, int32_t button, int32_t shift, int32_t wx, int32_t wy);
+  HResult UserMove(THostMapView& view, int32_t shift, int32_t wx, int32_t wy);
+  HResult UserKey(THostMapView& view, int32_t key, int32_t shift);
 
   bool detail_shown = false;
   int32_t detail_x = 0, detail_y = 0;
@@ -148,7 +174,8 @@ class THostApp : public TComObject<IApp> {
 
  private:
   HResult RunCommand(const std::string& name, const std::optional<std::string>& param1);
-  HResult ShowDatabaseView(const std::string& name);
+  // Raises EPazError with the reason when the view cannot be shown.
+  void ShowDatabaseView(const std::string& name);
 
   ComPtr<THostSettings> settings_;
   std::shared_ptr<TAliasTable> aliases_;

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <type_traits>
 
+#include "base/CaseFold.h"
+#include "base/Format.h"
 #include "host/Creators.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 #include "refhost/App.h"
 
 namespace paz::refhost {
@@ -101,9 +103,7 @@ class TFileDialog : public TComObject<IHostFileDialog> {
       std::string ref = answer_.table_reference;
       if (ref.empty() && answer_.path) {
         const fs::path p(*answer_.path);
-        std::string ext = p.extension().string();
-        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".dbf") ref = p.stem().string() + ";dBase;" + p.parent_path().string();
+        if (SameText(p.extension().string(), ".dbf")) ref = p.stem().string() + ";dBase;" + p.parent_path().string();
       }
       return ReturnText(ref, out);
     });
@@ -130,7 +130,8 @@ class TLegendDialog : public TComObject<ILegendDialog> {
     parent_ = window;
     return kOk;
   }
-  // A scripted choice must name a layer the map's legend defines.
+  // Offers the map's layer definitions; a scripted choice must name one of
+  // them, else the dialog fails with the reason logged.
   HResult PAZ_STDCALL Execute(int32_t mode, IQMapView* view, IMap* map, int32_t* layer,
                               WordBool* chosen) override {
     if (!view || !map || !layer || !chosen) return kPointer;
@@ -142,6 +143,8 @@ class TLegendDialog : public TComObject<ILegendDialog> {
       run.parent = parent_;
       run.legend_mode = mode;
       run.legend_layer = *layer;
+      for (const auto& [number, def] : hostMap->legend().defs)
+        run.offered.emplace_back(number, def->name);
       auto& queue = app_->answers().legend;
       std::optional<int32_t> answer;
       if (!queue.empty()) {
@@ -149,8 +152,14 @@ class TLegendDialog : public TComObject<ILegendDialog> {
         queue.pop_front();
         run.answered = true;
       }
-      if (answer && !hostMap->legend().FindDef(*answer)) return kInvalidArg;
+      if (answer && !hostMap->legend().FindDef(*answer)) {
+        run.error = Format("Legenda mapy %s nemá vrstvu %d", hostMap->file_name().c_str(), *answer);
+        SetErrorText(run.error);
+        app_->LogDialog(run);
+        return kInvalidArg;
+      }
       run.confirmed = answer.has_value();
+      if (answer) run.chosen_layer = *answer;
       app_->LogDialog(run);
       if (answer) *layer = *answer;
       *chosen = ToWordBool(run.confirmed);

@@ -1,9 +1,14 @@
 #include "refhost/Map.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 
-#include "data/Format.h"
+#include "base/CaseFold.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "refhost/Text.h"
 
 namespace paz::refhost {
 
@@ -42,7 +47,12 @@ int32_t MaxId(const THostObject& o) {
   return id;
 }
 
+thread_local std::string t_errorText;
+
 }  // namespace
+
+void SetErrorText(std::string text) { t_errorText = std::move(text); }
+std::string TakeErrorText() { return std::exchange(t_errorText, {}); }
 
 std::string TAliasTable::ToAliasNotation(const std::string& path) const {
   for (const auto& [name, dir] : entries) {
@@ -53,6 +63,21 @@ std::string TAliasTable::ToAliasNotation(const std::string& path) const {
       continue;
     }
     return name + ":" + path.substr(d.size());
+  }
+  return path;
+}
+
+std::string TAliasTable::Resolve(const std::string& path) const {
+  const size_t colon = path.find(':');
+  if (colon == std::string::npos || colon == 0) return path;
+  const std::string name = FoldCase(path.substr(0, colon));
+  for (const auto& [alias, dir] : entries) {
+    if (FoldCase(alias) != name) continue;
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    std::string rest = path.substr(colon + 1);
+    if (!rest.empty() && rest.front() != '/') rest.insert(rest.begin(), '/');
+    return d + rest;
   }
   return path;
 }
@@ -264,6 +289,10 @@ int32_t THostMap::NextId() {
   for (const auto& [number, layer] : layers_) {
     for (const auto& o : layer->objects()) id = std::max(id, MaxId(*o));
   }
+  if (id == INT32_MAX) {
+    throw EHostError(Format("V mapě %s už nejsou volná čísla objektů: ID %d je největší možné",
+                            fileName_.c_str(), id));
+  }
   lastId_ = id + 1;
   modified = true;
   return lastId_;
@@ -296,7 +325,12 @@ HResult THostMap::GetLayers(Layers** out) { return ReturnObject<Layers>(this, ou
 HResult THostMap::GetLegend(ILegend** out) { return ReturnObject<ILegend>(legend_, out); }
 HResult THostMap::NewObjectID(int32_t, int32_t* out) {
   if (!out) return kPointer;
-  *out = NextId();
+  try {
+    *out = NextId();
+  } catch (const EHostError& e) {
+    SetErrorText(e.what());
+    return kFail;
+  }
   return kOk;
 }
 HResult THostMap::AddObject(Obj* object, WordBool) {

@@ -17,11 +17,20 @@ namespace paz::refhost {
 
 class THostMap;
 
+// The Czech text of the last failure a host operation reported on this
+// thread, as a component leaves it in its error info beside the failed
+// status; TakeErrorText hands it over once and clears it.
+void SetErrorText(std::string text);
+std::string TakeErrorText();
+
 // Named directories of the host; paths under one are written "Name:/rest".
 struct TAliasTable {
   std::vector<std::pair<std::string, std::string>> entries;  // name, directory
 
   std::string ToAliasNotation(const std::string& path) const;
+  // "Name:/rest" -> the directory of alias Name + "/rest" (name case
+  // ignored); any other path comes back as it is.
+  std::string Resolve(const std::string& path) const;
 };
 
 class THostLayer : public TComObject<ILayer, LayerObjects> {
@@ -154,6 +163,8 @@ class THostMap : public TComObject<IMap, Layers> {
   const THostLegend& legend() const { return *legend_; }
   TBox Extent() const;
   bool Contains(const THostObject* object) const;
+  // The next free ID; raises EHostError when the last one is the largest
+  // 32-bit ID, since handing out a wrapped one would duplicate IDs.
   int32_t NextId();
   int32_t last_id() const { return lastId_; }
   void set_last_id(int32_t id) { lastId_ = id; }

@@ -8,6 +8,7 @@
 //   grid <shown 0|1>
 //   gridrows <n> <y>...                       gridcolumns <n> <x>...
 //   lastid <id>                               last ID handed out
+//                                             (object IDs other than 0 are unique)
 //   group <number> <name>                     legend group names
 //   def <number> <name>                       legend layer definitions
 //   style <number> <A|B|L> <colour> <colour2> <width> <width2> <switch 0|1>
@@ -27,8 +28,9 @@
 #include <sstream>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "platform/AtomicFile.h"
 #include "refhost/Map.h"
 #include "refhost/Text.h"
@@ -229,6 +231,12 @@ class TMapFileReader {
     }
     auto o = THostObject::Create(kind[0]);
     o->set_id(Int());
+    // Two objects of one ID would make every lookup by ID ambiguous; 0 marks
+    // an object that was never numbered.
+    if (o->id() != 0 && !ids_.insert(o->id()).second) {
+      throw EFileError(Format("Soubor mapy %s obsahuje více objektů s ID %d (řádek %d)",
+                              path_.c_str(), o->id(), static_cast<int>(pos_)));
+    }
     o->set_status(Int());
     const size_t n = Count();
     if (!rest_.empty()) Fail();
@@ -258,6 +266,7 @@ class TMapFileReader {
   std::vector<std::string> lines_;
   size_t pos_ = 0;
   std::string_view rest_;
+  std::unordered_set<int32_t> ids_;
 };
 
 void THostMap::SaveAs(const std::string& path) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "refhost/Map.h"
 
 namespace paz::refhost {

@@ -6,23 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "platform/AtomicFile.h"
 #include "refhost/App.h"
 #include "refhost/Text.h"
 
 namespace paz::refhost {
-
-namespace {
-
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return std::string(s);
-}
-
-}  // namespace
 
 THostSettings::THostSettings(std::string path) : path_(std::move(path)) { Load(); }
 
@@ -35,7 +24,7 @@ void THostSettings::Load() {
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;  // not a setting: ignored
     const std::string name = line.substr(0, eq);
-    values_[AsciiLower(name)] = {name, UnescapeLine(std::string_view(line).substr(eq + 1))};
+    values_[FoldCase(name)] = {name, UnescapeLine(std::string_view(line).substr(eq + 1))};
   }
 }
 
@@ -50,7 +39,7 @@ void THostSettings::Store() const {
 }
 
 std::optional<std::string> THostSettings::Get(const std::string& name) const {
-  auto it = values_.find(AsciiLower(name));
+  auto it = values_.find(FoldCase(name));
   if (it == values_.end()) return std::nullopt;
   return it->second.second;
 }
@@ -59,18 +48,18 @@ void THostSettings::Set(const std::string& name, const std::string& value) {
   if (name.empty() || name.find_first_of("=\r\n") != std::string::npos) {
     throw EListError(Format("Neplatný název nastavení \"%s\"", name.c_str()));
   }
-  auto previous = values_.find(AsciiLower(name));
+  auto previous = values_.find(FoldCase(name));
   std::optional<std::pair<std::string, std::string>> old;
   if (previous != values_.end()) old = previous->second;
-  values_[AsciiLower(name)] = {name, value};
+  values_[FoldCase(name)] = {name, value};
   try {
     Store();
   } catch (...) {
     // The store and the file stay alike when the file cannot be written.
     if (old)
-      values_[AsciiLower(name)] = *old;
+      values_[FoldCase(name)] = *old;
     else
-      values_.erase(AsciiLower(name));
+      values_.erase(FoldCase(name));
     throw;
   }
 }
@@ -95,13 +84,13 @@ std::vector<std::pair<std::string, std::string>> ReadIniSection(const std::strin
   std::ifstream in(path, std::ios::binary);
   std::string line;
   bool inside = false;
-  const std::string wanted = AsciiLower(section);
+  const std::string wanted = FoldCase(section);
   while (std::getline(in, line)) {
     const std::string t = Trim(line);
     if (t.empty() || t[0] == ';') continue;
     if (t.front() == '[') {
       const size_t close = t.find(']');
-      inside = close != std::string::npos && AsciiLower(Trim(t.substr(1, close - 1))) == wanted;
+      inside = close != std::string::npos && FoldCase(Trim(t.substr(1, close - 1))) == wanted;
       continue;
     }
     if (!inside) continue;

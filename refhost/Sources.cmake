@@ -11,4 +11,4 @@ add_library(paz_refhost STATIC
   ${CMAKE_CURRENT_LIST_DIR}/View.cc
 )
 target_include_directories(paz_refhost PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(paz_refhost PUBLIC paz_host paz_platform paz_data pazcom)
+target_link_libraries(paz_refhost PUBLIC paz_host paz_platform paz_base paz_data paz_db)

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/CaseFold.h"
+
 namespace paz::refhost {
 
 // One-line form of a text in the host's files: "\\", "\n" and "\r" escaped.
@@ -42,17 +44,15 @@ inline std::string UnescapeLine(std::string_view text) {
   return out;
 }
 
-// Host names (commands, tools, settings, INI sections) ignore ASCII case.
-inline std::string AsciiLower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+// Host names (commands, tools, settings, INI sections) ignore letter case by
+// the one rule of base/CaseFold.h (FoldCase, SameText).
 
-inline bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
+// Without the blanks, tabs (and a line's carriage return) at either end.
+inline std::string Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return std::string(s);
 }
 
 }  // namespace paz::refhost

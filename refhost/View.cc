@@ -273,7 +273,7 @@ bool THostMapView::DetectAt(int32_t wx, int32_t wy) {
 }
 
 bool THostMapView::HasToolNamed(const std::string& name) const {
-  return tools_.count(AsciiLower(name)) != 0;
+  return tools_.count(FoldCase(name)) != 0;
 }
 
 template <class F>
@@ -429,7 +429,7 @@ HResult THostMapView::RegisterTool(HostHandle module, const char16_t* name, int3
   return Guarded([&]() -> HResult {
     const std::string n = InText(name);
     if (n.empty()) return kInvalidArg;
-    tools_[AsciiLower(n)] = {n, module, toolKind};
+    tools_[FoldCase(n)] = {n, module, toolKind};
     lastRegistered_ = n;
     return kOk;
   });
@@ -439,18 +439,18 @@ HResult THostMapView::RegisterTool(HostHandle module, const char16_t* name, int3
 // in a view where it never ran asks for it.
 HResult THostMapView::UnregisterTool(const char16_t* name) {
   return Guarded([&] {
-    const std::string n = AsciiLower(InText(name));
+    const std::string n = FoldCase(InText(name));
     tools_.erase(n);
-    if (AsciiLower(activeTool_) == n) activeTool_.clear();
-    if (AsciiLower(lastRegistered_) == n) lastRegistered_.clear();
+    if (FoldCase(activeTool_) == n) activeTool_.clear();
+    if (FoldCase(lastRegistered_) == n) lastRegistered_.clear();
     return kOk;
   });
 }
 
 HResult THostMapView::IsToolActive(const char16_t* name, WordBool* out) {
   return Guarded([&] {
-    const std::string n = AsciiLower(InText(name));
-    return ReturnValue(ToWordBool(!activeTool_.empty() && AsciiLower(activeTool_) == n), out);
+    const std::string n = FoldCase(InText(name));
+    return ReturnValue(ToWordBool(!activeTool_.empty() && FoldCase(activeTool_) == n), out);
   });
 }
 

@@ -132,6 +132,8 @@ class THostMapView : public TComObject<IQMapView, IMaps> {
   HResult KeyUp(int32_t key, int32_t shift);
   HResult UpdateCursor(HostHandle& cursor);
   size_t sink_count() const { return sinks_.size(); }
+  // The cursor the view shows: what the sinks left at the last cursor query.
+  HostHandle cursor = 0;
 
   // Window messages posted to the view's client window, in order.
   struct TPostedMessage {

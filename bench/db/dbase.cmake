@@ -1,7 +1,7 @@
 # The dBase engine against shapelib's DBF API (the peer is linked here only).
 find_library(PAZ_SHP_LIBRARY shp)
 find_path(PAZ_SHP_INCLUDE shapefil.h)
-if(PAZ_SHP_LIBRARY AND PAZ_SHP_INCLUDE AND TARGET paz_db)
+if(PAZ_SHP_LIBRARY AND PAZ_SHP_INCLUDE)
   add_executable(bench_dbf dbase_bench.cc)
   target_include_directories(bench_dbf PRIVATE ${PAZ_SHP_INCLUDE})
   target_link_libraries(bench_dbf PRIVATE paz_db ${PAZ_SHP_LIBRARY} benchmark::benchmark)

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "data/Codepage.h"
+#include "base/Codepage.h"
 #include "db/dbase/DbfFile.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "MiniHost.h"
 #include "TestHost.h"
-#include "data/Format.h"
+#include "base/Format.h"
 #include "host/Creators.h"
 #include "phenomena/ShpGeometry.h"
 
@@ -485,7 +485,7 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  const char* host = "the minimal test host (tests/phenomena/MiniHost)";
+  const char* host = "the minimal test host (testsupport/MiniHost)";
   if (miniHost)
     mini::Register();
   else

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/Aliases.h"
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "db/Catalog.h"
 #include "db/DataSet.h"
 #include "db/dbase/DbfFile.h"

@@ -8,9 +8,10 @@
 #include <charconv>
 #include <map>
 
-#include "data/Codepage.h"
-#include "data/Format.h"
-#include "plugin/CommandInfo.h"
+#include "base/CaseFold.h"
+#include "base/Codepage.h"
+#include "base/Format.h"
+#include "host/CommandInfo.h"
 
 namespace paz::zandor {
 
@@ -23,11 +24,7 @@ constexpr size_t kNameBufferSize = 1024;
 // few dozen bytes, so this leaves a wide margin.
 constexpr size_t kAnswerBufferSize = 64 * 1024;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+std::string Lower(std::string_view s) { return FoldCase(s); }
 
 std::string WithoutDots(std::string s) {
   while (!s.empty() && s.back() == '.') s.pop_back();

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "host/Com.h"
-#include "plugin/ExportTypes.h"
+#include "host/ExportTypes.h"
 
 namespace paz::zandor {
 

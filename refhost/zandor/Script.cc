@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "ui/SessionScript.h"
 
 namespace paz::zandor {
@@ -108,6 +108,10 @@ class TChecker {
     } else if (v == "send") {
       Count(2, 3);
       Integer(1);
+    } else if (v == "params") {
+      Count(1, 1);
+    } else if (v == "setting") {
+      Count(1, 2);
     } else if (v == "print") {
       Count(1, 1);
       if (a[0] != "map" && a[0] != "selection" && a[0] != "layers")

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace paz::zandor {
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,9 +10,11 @@
 #include <fstream>
 #include <map>
 
+#include "base/CaseFold.h"
 #include "data/Aliases.h"
-#include "data/Format.h"
-#include "plugin/CommandInfo.h"
+#include "base/Format.h"
+#include "host/CommandInfo.h"
+#include "refhost/Text.h"
 #include "refhost/zandor/Svg.h"
 #include "ui/Headless.h"
 #include "ui/SessionScript.h"
@@ -28,6 +31,8 @@ using refhost::THostObject;
 
 constexpr int32_t kDescribe = 10;
 constexpr int32_t kExecute = 20;
+constexpr int32_t kSetViewParameters = 200;
+constexpr size_t kDbViewPrintedRows = 20;
 constexpr int32_t kShiftKey = 1, kAltKey = 2, kCtrlKey = 4;
 
 double ToDouble(const std::string& s) {
@@ -63,6 +68,40 @@ void CollectObjects(const THostObject& o, std::vector<const THostObject*>& out) 
 }
 
 }  // namespace
+
+std::vector<std::string> FormatDbView(const refhost::TDbView& view, size_t maxRows) {
+  std::vector<std::string> lines;
+  lines.push_back(Format("databázový pohled %s: %s", view.name.c_str(), view.table.c_str()));
+  // Columns as wide as their longest shown value, counted in characters.
+  auto width = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  const size_t shown = std::min(maxRows, view.rows.size());
+  std::vector<size_t> widths;
+  for (const std::string& c : view.columns) widths.push_back(width(c));
+  for (size_t r = 0; r < shown; ++r) {
+    for (size_t i = 0; i < widths.size() && i < view.rows[r].size(); ++i)
+      widths[i] = std::max(widths[i], width(view.rows[r][i]));
+  }
+  auto row = [&](const std::vector<std::string>& values) {
+    std::string line = "|";
+    for (size_t i = 0; i < widths.size(); ++i) {
+      const std::string v = i < values.size() ? values[i] : "";
+      line += " " + v + std::string(widths[i] - width(v), ' ') + " |";
+    }
+    return line;
+  };
+  lines.push_back(row(view.columns));
+  std::string rule = "|";
+  for (size_t w : widths) rule += std::string(w + 2, '-') + "|";
+  lines.push_back(rule);
+  for (size_t r = 0; r < shown; ++r) lines.push_back(row(view.rows[r]));
+  lines.push_back(
+      Format("řádků: %lld, zobrazeno %zu", static_cast<long long>(view.row_count), shown));
+  return lines;
+}
 
 TZandorHost::TZandorHost(const TSessionOptions& options, const TSessionScript* script,
                          std::ostream& out)
@@ -170,7 +209,18 @@ bool TZandorHost::Report() {
                                       : r.dialog.c_str()));
       complete = false;
     } else {
-      Print(what + (r.confirmed ? " potvrzen" : " zrušen"));
+      if (r.dialog == "legend") {
+        std::string offered;
+        for (const auto& [number, name] : r.offered)
+          offered += Format("%s%d %s", offered.empty() ? "" : ", ", number, name.c_str());
+        Print(what + " nabízí vrstvy: " + (offered.empty() ? "(žádné)" : offered));
+      }
+      if (!r.error.empty())
+        Print(what + " odmítnut: " + r.error);
+      else if (r.dialog == "legend" && r.confirmed)
+        Print(what + Format(" potvrzen: vrstva %d", r.chosen_layer));
+      else
+        Print(what + (r.confirmed ? " potvrzen" : " zrušen"));
     }
   }
   const auto& commands = app_->command_runs();
@@ -179,7 +229,16 @@ bool TZandorHost::Report() {
     Print(Format("  hostitel: příkaz %s(%s, %s) -> 0x%08x", c.name.c_str(),
                  c.param1 ? c.param1->c_str() : "-", c.param2 ? c.param2->c_str() : "-",
                  static_cast<unsigned>(c.result)));
+    if (!c.error.empty()) Print("  hostitel: chyba: " + c.error);
+    if (Succeeded(c.result) && SameText(c.name, "Databaze.ShowDbCmd") && app_->db_view()) {
+      for (const std::string& line : FormatDbView(*app_->db_view(), kDbViewPrintedRows))
+        Print("  hostitel: " + line);
+    }
   }
+  for (; toolLines_ < app_->tool_log.size(); ++toolLines_)
+    Print("  hostitel: nástroj " + app_->tool_log[toolLines_]);
+  const std::string error = refhost::TakeErrorText();
+  if (!error.empty()) Print("  hostitel: chyba: " + error);
   return complete;
 }
 
@@ -240,7 +299,7 @@ bool TZandorHost::Execute(const THostStatement& s) {
       return true;
     }
     const bool drivesModule = s.verb == "exec" || s.verb == "send" || s.verb == "click" ||
-                              s.verb == "move" || s.verb == "key";
+                              s.verb == "move" || s.verb == "key" || s.verb == "params";
     if (drivesModule) lastOutput_.clear();
 
     if (s.verb == "open-map") {
@@ -299,7 +358,7 @@ bool TZandorHost::Execute(const THostStatement& s) {
       const int32_t x = static_cast<int32_t>(std::lround(wx)),
                     y = static_cast<int32_t>(std::lround(wy));
       if (s.verb == "move") {
-        HostCheck(view.MouseMove(0, x, y), "OnMouseMove");
+        HostCheck(app_->UserMove(view, 0, x, y), "OnMouseMove");
       } else {
         size_t next = 2;
         int32_t button = 0;
@@ -310,8 +369,7 @@ bool TZandorHost::Execute(const THostStatement& s) {
         else if (a.size() > 2 && a[2] == "left")
           next = 3;
         const int32_t shift = ShiftOf(a, next);
-        HostCheck(view.MouseDown(button, shift, x, y), "OnMouseDown");
-        HostCheck(view.MouseUp(button, shift, x, y), "OnMouseUp");
+        HostCheck(app_->UserClick(view, button, shift, x, y), "OnMouseDown/OnMouseUp");
       }
       Print(Format("  okno %d, %d; události pro %zu posluchačů", x, y, view.sink_count()));
     } else if (s.verb == "key") {
@@ -319,18 +377,33 @@ bool TZandorHost::Execute(const THostStatement& s) {
       if (key == 0) throw EPazError("Neznámá klávesa \"" + a[0] + "\"");
       THostMapView& view = View();
       const int32_t shift = ShiftOf(a, 1);
-      HostCheck(view.KeyDown(key, shift), "OnKeyDown");
-      HostCheck(view.KeyUp(key, shift), "OnKeyUp");
+      HostCheck(app_->UserKey(view, key, shift), "OnKeyDown/OnKeyUp");
       Print(Format("  klávesa %u; události pro %zu posluchačů", key, view.sink_count()));
-    } else if (s.verb == "exec" || s.verb == "send") {
-      const int32_t index = CommandOf(a[0]);
-      const int32_t code = s.verb == "exec" ? kExecute : ToInt(a[1]);
-      const std::string text = s.verb == "send" && a.size() > 2 ? a[2] : "";
+    } else if (s.verb == "exec" || s.verb == "send" || s.verb == "params") {
+      int32_t index = 0, code = kExecute;
+      std::string text;
+      if (s.verb == "params") {
+        // The view parameters go to the module's tool current in the view.
+        const std::string& tool = View().active_tool();
+        index = tool.empty() ? -1 : FindCommand(commands_, tool);
+        if (index < 0) {
+          throw EHostError("V okně není aktivní nástroj modulu" +
+                           (tool.empty() ? std::string() : " (aktivní je " + tool + ")"));
+        }
+        code = kSetViewParameters;
+        text = a[0];
+      } else {
+        index = CommandOf(a[0]);
+        if (s.verb == "send") code = ToInt(a[1]);
+        if (s.verb == "send" && a.size() > 2) text = a[2];
+      }
       std::string answer;
       // Code 10 fills a CommandInfo record the host provides, never a view.
       std::array<uint8_t, TCommandInfo::kSize> record{};
       void* param = code == kDescribe ? static_cast<void*>(record.data()) : ViewParam();
       const int32_t result = module_->Message(index, code, param, text, &answer);
+      // What the module posted to a window is handled once it has returned.
+      app_->DeliverPostedMessages();
       const bool complete = Report();
       std::string line =
           Format("  %s [%d], zpráva %d -> %d", commands_[index].name.c_str(), index, code, result);
@@ -358,6 +431,11 @@ bool TZandorHost::Execute(const THostStatement& s) {
           v = refhost::TVertex{ToDouble(a[1]), ToDouble(a[2]), a.size() > 3 ? ToDouble(a[3]) : 0};
         answers.coord.push_back(v);
       }
+    } else if (s.verb == "setting") {
+      refhost::THostSettings& settings = app_->settings();
+      if (a.size() > 1) settings.Set(a[0], a[1]);
+      const auto value = settings.Get(a[0]);
+      Print("  nastavení " + a[0] + (value ? "=" + *value : " není"));
     } else if (s.verb == "menu") {
       out_ << FormatCommandList(commands_) << FormatMenu(commands_);
     } else if (s.verb == "print") {

@@ -29,6 +29,10 @@ enum TSessionResult : int {
   srStopped = 3,  // an unanswered dialog, a failed expect or a host error
 };
 
+// A database view the host shows, as text lines: a heading, the columns, a
+// rule, the first maxRows rows, and a line with the table's row count.
+std::vector<std::string> FormatDbView(const refhost::TDbView& view, size_t maxRows);
+
 class TZandorHost {
  public:
   // Prepares the module's environment (its script of answers, its UI and
@@ -79,7 +83,7 @@ class TZandorHost {
   int line_ = 0;
   TTempDir tempDir_;
   TTail uiLog_, shellLog_;
-  size_t dialogRuns_ = 0, commandRuns_ = 0;
+  size_t dialogRuns_ = 0, commandRuns_ = 0, toolLines_ = 0;
   std::string lastOutput_;  // printed since the last command, for expect
   ComPtr<refhost::THostApp> app_;
   std::unique_ptr<TGmModule> module_;

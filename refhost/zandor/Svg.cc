@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/Format.h"
+#include "base/Format.h"
 
 namespace paz::zandor {
 

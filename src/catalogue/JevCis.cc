@@ -1,9 +1,9 @@
 #include "catalogue/JevCis.h"
 
-#include "data/Codepage.h"
+#include "base/Codepage.h"
 #include "data/DbUtils.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "db/DataSet.h"
 #include "platform/FileNames.h"
 #include "ui/Dlg.h"

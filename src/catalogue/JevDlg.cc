@@ -1,8 +1,9 @@
 #include "catalogue/JevDlg.h"
 
 #include "catalogue/JevCis.h"
-#include "data/Codepage.h"
-#include "data/Strings.h"
+#include "base/Codepage.h"
+#include "base/Strings.h"
+#include "base/Utf8.h"
 #include "db/DataSet.h"
 #include "ui/Dlg.h"
 
@@ -14,34 +15,6 @@ constexpr int kClientWidth = 457;
 constexpr int kClientHeight = 265;
 constexpr int kPanelHeight = 37;
 constexpr size_t kTypeAheadLength = 4;
-
-size_t CharCount(std::string_view text) {
-  size_t n = 0;
-  for (size_t pos = 0; pos < text.size(); ++n) NextCodePoint(text, pos);
-  return n;
-}
-
-std::string FirstChars(std::string_view text, size_t n) {
-  size_t pos = 0;
-  for (size_t i = 0; i < n && pos < text.size(); ++i) NextCodePoint(text, pos);
-  return std::string(text.substr(0, pos));
-}
-
-// Characters from the k-th (0-based) to the end.
-std::string CharsFrom(std::string_view text, size_t k) {
-  size_t pos = 0;
-  for (size_t i = 0; i < k && pos < text.size(); ++i) NextCodePoint(text, pos);
-  return std::string(text.substr(pos));
-}
-
-std::string WithoutLastChar(std::string_view text) {
-  size_t pos = 0, last = 0;
-  while (pos < text.size()) {
-    last = pos;
-    NextCodePoint(text, pos);
-  }
-  return std::string(text.substr(0, last));
-}
 
 // Redrawing stays suspended while the tree is rebuilt, also when the
 // dataset fails half-way.

@@ -3,7 +3,7 @@
 #include "catalogue/JevCis.h"
 #include "data/Aliases.h"
 #include "data/DbUtils.h"
-#include "data/Format.h"
+#include "base/Format.h"
 #include "ui/Dlg.h"
 
 namespace paz {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "db/DataSet.h"
-#include "ui/DBCtrls.h"
+#include "dbctrls/DBCtrls.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 

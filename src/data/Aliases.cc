@@ -1,7 +1,8 @@
 #include "data/Aliases.h"
 
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/CaseFold.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/Registry.h"
 
 namespace paz {
@@ -10,13 +11,6 @@ std::string HostDataDir;
 std::string HostCompany;
 
 namespace {
-
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
 
 std::string RestOf(std::string_view spec) {
   const size_t semi = spec.find(';');
@@ -31,7 +25,7 @@ std::string JetConnection(std::string_view dataSource, std::string_view extended
 }  // namespace
 
 TDatabaseKind DatabaseKindOf(std::string_view spec) {
-  const std::string first = AsciiUpper(TokenAt(spec, 1));
+  const std::string first = UpperCase(TokenAt(spec, 1));
   if (first == "ACCESS") return TDatabaseKind::dkAccess;
   if (first.starts_with("EXCEL")) return TDatabaseKind::dkExcel;
   if (first.starts_with("DBASE")) return TDatabaseKind::dkDBase;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 
 namespace paz {
 

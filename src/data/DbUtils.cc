@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "data/Aliases.h"
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/FileNames.h"
 
 namespace paz {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <string>
 
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 

@@ -1,7 +1,7 @@
 #include "db/Catalog.h"
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "db/Engine.h"
 
 namespace paz::db {

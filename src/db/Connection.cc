@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "db/Convert.h"
 
 namespace paz::db {

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "data/Codepage.h"
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Codepage.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Utf8.h"
 
 namespace paz::db {
 
@@ -54,22 +55,6 @@ bool IsNumericType(TAdoType t) {
 
 namespace {
 
-char32_t FoldCodePoint(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c >= 0x100 && c <= 0x137) return c | 1;
-  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
-  if (c >= 0x14A && c <= 0x177) return c | 1;
-  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
-  return c;
-}
-
-bool AllAscii(std::string_view s) {
-  for (char ch : s)
-    if (static_cast<unsigned char>(ch) >= 0x80) return false;
-  return true;
-}
-
 [[noreturn]] void Cannot(const TColumnDef& c, const TValue& v, const char* what) {
   throw EDatabaseError(Format("Hodnotu \"%s\" nelze uložit do sloupce [%s] (%s)", ValueToText(v).c_str(),
                               c.name.c_str(), what));
@@ -80,13 +65,6 @@ double Pow10(int n) {
                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
                                    1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28};
   return n >= 0 && n <= 28 ? kPowers[n] : std::pow(10.0, n);
-}
-
-size_t CodePoints(std::string_view s) {
-  size_t n = 0;
-  for (char ch : s)
-    if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 int Days(int y, int m) {
@@ -104,29 +82,6 @@ bool Digits(std::string_view s, size_t& i, int maxDigits, int& out) {
 }
 
 }  // namespace
-
-std::string FoldCase(std::string_view s) {
-  if (AllAscii(s)) {
-    std::string out(s);
-    for (char& ch : out)
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-    return out;
-  }
-  std::string out;
-  out.reserve(s.size());
-  size_t pos = 0;
-  while (pos < s.size()) AppendUtf8(out, FoldCodePoint(NextCodePoint(s, pos)));
-  return out;
-}
-
-bool SameText(std::string_view a, std::string_view b) { return FoldCase(a) == FoldCase(b); }
-
-int CompareText(std::string_view a, std::string_view b) {
-  std::string fa = FoldCase(a), fb = FoldCase(b);
-  int c = fa.compare(fb);
-  if (c == 0) c = a.compare(b);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
 
 namespace {
 
@@ -310,7 +265,7 @@ TValue CoerceTo(const TColumnDef& c, TValue v) {
   if (IsTextType(c.type) || c.type == TAdoType::GUID) {
     if (std::holds_alternative<TBlob>(v)) Cannot(c, v, "binární data");
     if (!text) return CoerceTo(c, TValue(ValueToText(v)));
-    if (c.definedSize > 0 && CodePoints(*text) > static_cast<size_t>(c.definedSize))
+    if (c.definedSize > 0 && CharCount(*text) > static_cast<size_t>(c.definedSize))
       throw EDatabaseError(Format("Hodnota \"%s\" je pro sloupec [%s] příliš dlouhá (nejvýše %d znaků)",
                                   text->c_str(), c.name.c_str(), c.definedSize));
     return v;

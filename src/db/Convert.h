@@ -6,17 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/CaseFold.h"
 #include "db/Schema.h"
 #include "db/Value.h"
 
 namespace paz::db {
 
-// Lower case for ASCII and the Latin letters of U+00C0..U+017F (all Czech
-// letters), the rest unchanged: names and text compare like Jet, without
-// regard to case.
-std::string FoldCase(std::string_view s);
-bool SameText(std::string_view a, std::string_view b);
-int CompareText(std::string_view a, std::string_view b);  // folded, then binary
+// Names and text compare without regard to case by the one rule of
+// base/CaseFold.h (FoldCase, SameText, CompareText).
 // The order of text in sorted results: Czech alphabetical order without
 // regard to case (č after c, ř after r, š after s, ž after z; other accents
 // only break ties). Returns 0 exactly when the texts are equal without

@@ -5,8 +5,8 @@
 #include <optional>
 #include <type_traits>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "db/Convert.h"
 #include "db/Engine.h"
 

@@ -28,8 +28,8 @@
 #include <map>
 #include <set>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "db/Convert.h"
 #include "db/Engine.h"
 #include "db/dbase/DbfFile.h"
@@ -268,8 +268,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     auto& fs = TFileSystem::Default();
     std::string target = dir_ + "/" + to;
     for (const char* ext : {".dbt", ".cpg", ".pzx"}) {
-      std::string upper = ext;
-      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      const std::string upper = UpperCase(ext);
       if (fs.Exists(base + ext))
         fs.Rename(base + ext, target + ext);
       else if (fs.Exists(base + upper))

@@ -5,8 +5,8 @@
 #include <map>
 #include <mutex>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "db/Convert.h"
 
 namespace paz::db {

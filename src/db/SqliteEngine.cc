@@ -33,8 +33,8 @@
 #include <map>
 #include <optional>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "db/Convert.h"
 #include "db/Engine.h"
 

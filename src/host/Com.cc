@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/Codepage.h"
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Codepage.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 
 namespace paz {
 

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <utility>
 
-#include "data/Codepage.h"
-#include "data/Errors.h"
+#include "base/Codepage.h"
+#include "base/Errors.h"
 #include "host/Com.h"
 
 namespace paz {

@@ -1,6 +1,6 @@
 #include "host/Creators.h"
 
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 
 namespace paz {
 

@@ -2,11 +2,11 @@
 #include <initializer_list>
 
 #include "catalogue/JevCis.h"
-#include "data/Codepage.h"
+#include "base/Codepage.h"
 #include "data/DbUtils.h"
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "host/Creators.h"
 #include "phenomena/JevMain.h"
 #include "platform/FileNames.h"

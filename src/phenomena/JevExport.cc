@@ -1,7 +1,7 @@
 #include "phenomena/JevMain.h"
 
 #include "data/BStream.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace paz {
 

@@ -1,6 +1,6 @@
 #include "phenomena/JevMain.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace paz {
 

@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 
 namespace paz {
 

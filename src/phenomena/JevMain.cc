@@ -6,7 +6,7 @@
 #include "data/Aliases.h"
 #include "data/BStream.h"
 #include "data/DbUtils.h"
-#include "data/Strings.h"
+#include "base/Strings.h"
 #include "host/Creators.h"
 #include "platform/FileNames.h"
 #include "ui/Dlg.h"

@@ -4,10 +4,10 @@
 
 #include "data/Aliases.h"
 #include "data/DbUtils.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Files.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "db/Catalog.h"
 #include "phenomena/JevMain.h"
 #include "platform/FileNames.h"

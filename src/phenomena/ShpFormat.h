@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "data/Endian.h"
-#include "data/Errors.h"
+#include "base/Endian.h"
+#include "base/Errors.h"
 
 namespace paz {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "host/Creators.h"
 
 namespace paz {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "data/Strings.h"
+#include "base/Strings.h"
 
 namespace paz {
 

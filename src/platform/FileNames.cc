@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "data/Codepage.h"
-#include "data/Strings.h"
+#include "base/Codepage.h"
+#include "base/Strings.h"
 
 namespace paz {
 

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <optional>
 
-#include "data/Codepage.h"
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Codepage.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 

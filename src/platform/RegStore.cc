@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/Codepage.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/CaseFold.h"
+#include "base/Codepage.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/AtomicFile.h"
 
 namespace paz {
@@ -99,10 +100,7 @@ std::string Quote(std::string_view text) {
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
+  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
 }
 
 bool IsOtherTypeData(std::string_view data) {

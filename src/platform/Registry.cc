@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/RegStore.h"
 
 namespace paz {

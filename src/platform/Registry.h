@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace paz {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/Aliases.h"
-#include "data/Format.h"
+#include "base/Format.h"
 #include "phenomena/JevMain.h"
 #include "platform/Shell.h"
 #include "plugin/Plugin.h"

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "host/Com.h"
-#include "plugin/ExportTypes.h"
+#include "host/ExportTypes.h"
 #include "plugin/Plugin.h"
 
 #define PAZ_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,7 +1,7 @@
 #include "plugin/HostLink.h"
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 
 namespace paz {
 

@@ -2,20 +2,13 @@
 
 #include <utility>
 
-#include "data/Format.h"
+#include "base/CaseFold.h"
+#include "base/Format.h"
 
 namespace paz {
 
 namespace {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -80,7 +73,7 @@ void TPluginCmds::Register(const TPluginCmdClass& cls) {
 
 int TPluginCmds::IndexOf(std::string_view name) const {
   for (int i = 0; i < Count(); ++i) {
-    if (EqualsIgnoreCase(CommandName(i), name)) return i;
+    if (SameText(CommandName(i), name)) return i;
   }
   return -1;
 }

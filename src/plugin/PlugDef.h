@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/Errors.h"
-#include "plugin/CommandInfo.h"
+#include "base/Errors.h"
+#include "host/CommandInfo.h"
 #include "ui/MThemes.h"
 
 namespace paz {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "data/Aliases.h"
-#include "data/Codepage.h"
-#include "data/Errors.h"
+#include "base/Codepage.h"
+#include "base/Errors.h"
 #include "phenomena/CoordConv.h"
 #include "plugin/Commands.h"
 #include "plugin/HostLink.h"

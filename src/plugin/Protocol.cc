@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "data/Codepage.h"
-#include "data/Errors.h"
+#include "base/Codepage.h"
+#include "base/Errors.h"
 #include "plugin/HostLink.h"
 
 namespace paz {

@@ -3,34 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "data/Codepage.h"
+#include "base/CaseFold.h"
+#include "base/Codepage.h"
+#include "base/Utf8.h"
 #include "ui/Forms.h"
 
 namespace paz {
-
-namespace {
-
-bool SameNameIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-size_t CodePointCount(std::string_view text) {
-  size_t n = 0, pos = 0;
-  while (pos < text.size()) {
-    NextCodePoint(text, pos);
-    ++n;
-  }
-  return n;
-}
-
-}  // namespace
 
 int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;  // the platform's answer to a zero divisor
@@ -56,7 +34,7 @@ int TCanvas::TextHeight(std::string_view) const {
 
 int TCanvas::TextWidth(std::string_view text) const {
   int h = std::abs(Font.Height);
-  return static_cast<int>((CodePointCount(text) * h + 1) / 2);
+  return static_cast<int>((CharCount(text) * h + 1) / 2);
 }
 
 // --- TComponent ---
@@ -80,7 +58,7 @@ TComponent::~TComponent() {
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_)
-    if (SameNameIgnoreCase(c->name_, name)) return c;
+    if (SameText(c->name_, name)) return c;
   // Another window's components are not this one's, even when it owns it.
   for (TComponent* c : components_)
     if (!dynamic_cast<TForm*>(c))

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace paz {
 

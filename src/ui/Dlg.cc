@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "data/Codepage.h"
+#include "base/CaseFold.h"
+#include "base/Codepage.h"
 #include "ui/Backend.h"
 #include "ui/Controls.h"
 #include "ui/Forms.h"
@@ -64,16 +65,11 @@ const TMsgButtonInfo* TMessageBoxInfo::Find(TMsgDlgBtn b) const {
 }
 
 const TMsgButtonInfo* TMessageBoxInfo::Find(const std::string& nameOrCaption) const {
-  auto lower = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  };
-  std::string wanted = lower(nameOrCaption);
+  const std::string wanted = FoldCase(nameOrCaption);
   for (const TMsgButtonInfo& info : Buttons) {
     std::string caption = info.Caption;
     std::erase(caption, '&');
-    if (lower(info.Name) == wanted || lower(info.Caption) == wanted || lower(caption) == wanted)
+    if (FoldCase(info.Name) == wanted || FoldCase(info.Caption) == wanted || FoldCase(caption) == wanted)
       return &info;
   }
   return nullptr;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "platform/KeyState.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"

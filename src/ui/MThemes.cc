@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
+#include "base/CaseFold.h"
+
 namespace paz {
 
-namespace {
-
-bool SameAsciiIgnoreCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-}  // namespace
 
 TThemeLibrary::TThemeLibrary()
     : names_{"Default",  "OfficeXP", "Office11XP", "Office11Adaptive", "OfficeC",
@@ -24,7 +16,7 @@ TThemeLibrary::TThemeLibrary()
 
 bool TThemeLibrary::SelectTheme(const std::string& name) {
   auto it = std::find_if(names_.begin(), names_.end(),
-                         [&](const std::string& n) { return SameAsciiIgnoreCase(n, name); });
+                         [&](const std::string& n) { return SameText(n, name); });
   if (it == names_.end()) return false;
   current_ = *it;
   // A listener may remove itself while being told.

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/Format.h"
+#include "base/Format.h"
 
 namespace paz {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "data/Codepage.h"
-#include "data/Format.h"
+#include "base/Codepage.h"
+#include "base/Format.h"
+#include "base/Utf8.h"
 #include "ui/Backend.h"
 #include "ui/Forms.h"
 
@@ -18,16 +19,7 @@ void RequireUsable(const TControl& c) {
 }
 
 std::string CutToChars(const std::string& text, int maxChars) {
-  if (maxChars <= 0) return text;
-  size_t pos = 0;
-  for (int n = 0; n < maxChars && pos < text.size(); ++n) NextCodePoint(text, pos);
-  return text.substr(0, pos);
-}
-
-int CharCount(const std::string& text) {
-  int n = 0;
-  for (size_t pos = 0; pos < text.size(); ++n) NextCodePoint(text, pos);
-  return n;
+  return maxChars <= 0 ? text : FirstChars(text, static_cast<size_t>(maxChars));
 }
 
 }  // namespace
@@ -80,7 +72,7 @@ void TEdit::DoKeyPress(char32_t key) {
     return;
   }
   if (key < 32) return;
-  if (MaxLength > 0 && CharCount(text) >= MaxLength) return;
+  if (MaxLength > 0 && CharCount(text) >= static_cast<size_t>(MaxLength)) return;
   AppendUtf8(text, key);
   SetText(text);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "data/Aliases.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "platform/Registry.h"
 #include "ui/Forms.h"
 #include "ui/Grids.h"

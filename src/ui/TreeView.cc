@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/Format.h"
+#include "base/Format.h"
 
 namespace paz {
 

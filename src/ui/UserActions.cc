@@ -2,8 +2,9 @@
 
 #include <charconv>
 
-#include "data/Codepage.h"
-#include "data/Format.h"
+#include "base/CaseFold.h"
+#include "base/Codepage.h"
+#include "base/Format.h"
 #include "ui/Forms.h"
 #include "ui/Grids.h"
 #include "ui/StdCtrls.h"
@@ -21,11 +22,7 @@ std::string Where(const TUiAction& a) {
   throw EUiError(Where(a) + message);
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+std::string Lower(std::string_view s) { return FoldCase(s); }
 
 void RequireOpen(TForm& form, const TUiAction& a) {
   if (!form.Visible()) Fail(a, "okno " + ControlLabel(form) + " není zobrazené");

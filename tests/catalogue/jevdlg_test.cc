@@ -4,7 +4,7 @@
 
 #include "catalogue/CatalogueFixture.h"
 #include "catalogue/JevCis.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "ui/UserActions.h"
 
 namespace paz {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace paz {
 namespace {

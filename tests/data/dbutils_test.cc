@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "TestDir.h"
 
 namespace paz {

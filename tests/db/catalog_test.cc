@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "data/DbUtils.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/Catalog.h"
 #include "db/DataSet.h"
 #include "sql_test_util.h"

@@ -1,7 +1,7 @@
 // Connection strings as the module writes them.
 #include <gtest/gtest.h>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/Connection.h"
 
 namespace paz::db {

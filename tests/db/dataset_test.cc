@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/DataSet.h"
 #include "sql_test_util.h"
 

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/dbase/DbfFile.h"
 #include "db/dbase_test_util.h"
 

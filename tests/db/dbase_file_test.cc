@@ -5,7 +5,7 @@
 #include <ctime>
 #include <random>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/dbase/DbfFile.h"
 #include "db/dbase_test_util.h"
 

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "data/Endian.h"
-#include "data/Errors.h"
+#include "base/Endian.h"
+#include "base/Errors.h"
 #include "db/dbase/DbfIo.h"
 #include "TestDir.h"
 

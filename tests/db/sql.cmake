@@ -1,6 +1,6 @@
 paz_test(sql_statement_test SOURCES sql_statement_test.cc DEPS paz_db)
 paz_test(dataset_test SOURCES dataset_test.cc DEPS paz_db)
-paz_test(catalog_test SOURCES catalog_test.cc DEPS paz_db)
+paz_test(catalog_test SOURCES catalog_test.cc DEPS paz_db paz_data)
 paz_test(sql_parser_test SOURCES sql_parser_test.cc DEPS paz_db)
 paz_test(connection_test SOURCES connection_test.cc DEPS paz_db)
 paz_test(sql_durability_test SOURCES sql_durability_test.cc DEPS paz_db)

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/Convert.h"
 
 namespace paz::db {

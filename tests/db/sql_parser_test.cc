@@ -1,7 +1,7 @@
 // The Jet SQL reader: literals, names and the statement shapes it accepts.
 #include <gtest/gtest.h>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/Sql.h"
 
 namespace paz::db {

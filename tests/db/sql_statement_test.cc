@@ -2,7 +2,7 @@
 // failures that must leave the data as it was.
 #include <gtest/gtest.h>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/Catalog.h"
 #include "db/DataSet.h"
 #include "sql_test_util.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "host/ComImpl.h"
 #include "host/HostIntf.h"
 

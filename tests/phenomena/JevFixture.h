@@ -21,7 +21,7 @@
 #include "catalogue/CatalogueFixture.h"
 #include "data/Aliases.h"
 #include "data/DbUtils.h"
-#include "data/Strings.h"
+#include "base/Strings.h"
 #include "db/Catalog.h"
 #include "db/DataSet.h"
 #include "db/dbase/DbfFile.h"

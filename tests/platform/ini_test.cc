@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "platform/FileNames.h"
 #include "TestDir.h"
 

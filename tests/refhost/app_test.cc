@@ -7,10 +7,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/Errors.h"
-#include "host/Creators.h"
-#include "platform/ComRegistry.h"
 #include "TestDir.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "data/Aliases.h"
+#include "data/DbUtils.h"
+#include "db/Catalog.h"
+#include "db/DataSet.h"
+#include "host/ComRegistry.h"
+#include "host/Creators.h"
 
 namespace paz::refhost {
 namespace {
@@ -70,6 +75,8 @@ TEST_F(AppTest, CommandsRunByNameActOnTheActiveView) {
 
   // The modification tool needs a current object and continues it.
   EXPECT_EQ(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), kFail);
+  EXPECT_EQ(app->command_runs().back().error,
+            "Příkaz Modify.ModifyObjectCmd: v mapovém okně není aktuální objekt");
   auto line = THostObject::Create('L');
   line->AddElement("", {{1, 2, 0}});
   map->AddLayer(3).Insert(line.get());
@@ -132,25 +139,183 @@ TEST_F(AppTest, HostToolsDetectAndContinueObjects) {
   EXPECT_EQ(view.actual_object(), nullptr);
 }
 
-TEST_F(AppTest, DatabaseViewIsReadFromTheMapSettingsFile) {
+// A sink that logs the events, sets its own cursor, and on its first left
+// press does what the insert command does for a new line: a new object in
+// the map, the modification tool, a posted right-button press at the point.
+class TInsertingSink : public TComObject<IQMEvent> {
+ public:
+  THostApp* app = nullptr;
+  THostMap* map = nullptr;
+  std::vector<std::string> log;
+  bool sawDrawingDuringPress = false;
+
+  HResult PAZ_STDCALL OnMouseDown(IUnknown*, IQMapView* view, int32_t button, int32_t, int32_t x,
+                                  int32_t y) override {
+    log.push_back("down");
+    if (button != 0 || inserted_) return kOk;
+    inserted_ = true;
+    auto line = THostObject::Create('L');
+    line->set_id(map->NextId());
+    double mx = 0, my = 0;
+    HostCheck(view->WindowToMap(x, y, &mx, &my), "WindowToMap");
+    line->AddElement("", {{mx, my, 0}});
+    map->AddLayer(3).Insert(line.get());
+    HostCheck(view->SetActualObject(line->AsObj()), "SetActualObject");
+    HostCheck(app->ExecuteCommand(u"Modify.ModifyObjectCmd", u"", u""), "ModifyObjectCmd");
+    ComPtr<IMapWindow> window;
+    HostCheck(app->GetActiveMapWindow(window.out()), "GetActiveMapWindow");
+    HostCheck(window->PostViewMessage(0x0204, 2, (y << 16) | x), "PostViewMessage");
+    sawDrawingDuringPress = app->modify_drawing();
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnMouseMove(IUnknown*, IQMapView*, int32_t, int32_t, int32_t) override {
+    log.push_back("move");
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnMouseUp(IUnknown*, IQMapView*, int32_t, int32_t, int32_t,
+                                int32_t) override {
+    log.push_back("up");
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnKeyDown(IUnknown*, IQMapView*, int32_t key, int32_t) override {
+    log.push_back("keydown " + std::to_string(key));
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnKeyUp(IUnknown*, IQMapView*, int32_t key, int32_t) override {
+    log.push_back("keyup " + std::to_string(key));
+    return kOk;
+  }
+  HResult PAZ_STDCALL OnUpdateCursor(IUnknown*, IQMapView*, HostHandle* cursor) override {
+    log.push_back("cursor " + std::to_string(*cursor));
+    *cursor = 0x77;
+    return kOk;
+  }
+
+ private:
+  bool inserted_ = false;
+};
+
+// Input reaches the sinks in a window's order (the cursor query before
+// every mouse message), the host's current tool after them, and a press the
+// module posted only once its handler has returned.
+TEST_F(AppTest, UserInputReachesSinksThenTheHostsToolThenPostedPresses) {
+  auto app = MakeCom<THostApp>("", dir_.string());
+  auto map = app->NewMap();
+  THostMapView& view = app->OpenWindow(map.get()).view();
+  view.SetScale(96 / 0.0254);  // one map unit per pixel
+  view.SetOrigin(0, 100);
+  auto sink = MakeCom<TInsertingSink>();
+  sink->app = app.get();
+  sink->map = map.get();
+  HostCheck(view.AddEventSink(sink.get()), "AddEventSink");
+
+  HostCheck(app->UserMove(view, 0, 5, 5), "move");
+  HostCheck(app->UserClick(view, 0, 0, 10, 20), "click");
+  EXPECT_EQ(sink->log,
+            (std::vector<std::string>{"cursor 0", "move", "cursor 0", "down", "cursor 0", "up"}));
+  EXPECT_EQ(view.cursor, 0x77u);
+  EXPECT_FALSE(sink->sawDrawingDuringPress);  // posted, not sent
+  EXPECT_TRUE(app->modify_drawing());
+  EXPECT_TRUE(view.posted_messages.empty());
+  EXPECT_EQ(view.active_tool(), "Modify.ModifyObjectCmd");
+
+  // The modification tool now appends the user's clicks to the new line.
+  HostCheck(app->UserClick(view, 0, 0, 30, 40), "click");
+  HostCheck(app->UserClick(view, 0, 0, 50, 40), "click");
+  const THostObject& line = *view.actual_object();
+  ASSERT_EQ(line.elements()[0]->points.size(), 3u);
+  EXPECT_DOUBLE_EQ(line.elements()[0]->points[0].y, 80);  // the first click
+  EXPECT_DOUBLE_EQ(line.elements()[0]->points[2].x, 50);
+  EXPECT_DOUBLE_EQ(line.elements()[0]->points[2].y, 60);
+  ASSERT_EQ(app->tool_log.size(), 3u);
+  EXPECT_EQ(app->tool_log[0], Format("Modify.ModifyObjectCmd: objekt %d pokračuje", line.id()));
+  EXPECT_EQ(app->tool_log[2],
+            Format("Modify.ModifyObjectCmd: objekt %d, vrchol 3 (50.00, 60.00)", line.id()));
+
+  sink->log.clear();
+  HostCheck(app->UserKey(view, 75, 1), "key");
+  EXPECT_EQ(sink->log, (std::vector<std::string>{"keydown 75", "keyup 75"}));
+
+  // The detection tool makes the object under a click current, or none.
+  HostCheck(app->ExecuteCommand(u"Commands.DetectObjCmd", u"", u""), "DetectObjCmd");
+  HostCheck(app->UserClick(view, 0, 0, 300, 300), "click");
+  EXPECT_EQ(view.actual_object(), nullptr);
+  HostCheck(app->UserClick(view, 0, 0, 31, 41), "click");
+  EXPECT_EQ(view.actual_object(), &line);
+  EXPECT_EQ(app->tool_log.back(),
+            Format("Commands.DetectObjCmd: aktuální objekt %d (L)", line.id()));
+}
+
+// A map database with a phenomenon table of 25 rows.
+void WriteMapDatabase(const std::string& mdb) {
+  db::TCatalog cat;
+  cat.Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + mdb);
+  const std::string cs = ConnectionStringOf("Access;" + mdb);
+  db::TADOCommand sql;
+  sql.SetConnectionString(cs);
+  sql.Execute("create table [Obce_L] (ID integer, NAZEV text(40), POZN memo)");
+  for (int i = 1; i <= 25; ++i) {
+    sql.Execute(Format("insert into [Obce_L] (ID, NAZEV, POZN) values (%d, %s, \"p\")", i,
+                       SqlText(i == 2 ? "Plzeň \"Jih\"" : Format("Obec %d", i)).c_str()));
+  }
+}
+
+TEST_F(AppTest, DatabaseViewShowsTheTableTheMapSettingsFileDescribes) {
   auto app = MakeCom<THostApp>("", dir_.string());
   auto map = app->NewMap();
   map->SaveAs(Path("obec.map"));
   app->OpenWindow(map.get());
   EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), kFail);  // no file yet
+  EXPECT_NE(app->command_runs().back().error.find("Dbf6"), std::string::npos);
 
-  std::ofstream(Path("obec.ini"))
-      << "[Main]\nReadWrite=1\n[Dbf6]\n1=Jine\n2=PAZ\n[Dbf6_PAZ]\n"
-         "Dbf1=PAZ,Obce_L;Access;/data/"
-         "obec.mdb\nField1=PAZ.ID\nField2=PAZ.NAZEV\nConnect=PAZ.ID,E,\n";
+  fs::create_directory(Path("data"));
+  WriteMapDatabase(Path("data/obec.mdb"));
+  app->aliases().entries.push_back({"Data", Path("data")});
+  auto writeIni = [&](const std::string& dbf1, const std::string& fields) {
+    std::ofstream(Path("obec.ini"), std::ios::trunc)
+        << "[Main]\nReadWrite=1\n[Dbf6]\n1=Jine\n2=PAZ\n[Dbf6_PAZ]\nDbf1=" << dbf1 << "\n"
+        << fields << "Connect=PAZ.ID,E,\n";
+  };
+  writeIni("PAZ,Obce_L;Access;Data:/obec.mdb", "Field1=PAZ.ID\nField2=PAZ.NAZEV\n");
   EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", nullptr, nullptr), kInvalidArg);
   HostCheck(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), "ShowDbCmd");
   ASSERT_TRUE(app->db_view().has_value());
-  EXPECT_EQ(app->db_view()->table, "PAZ,Obce_L;Access;/data/obec.mdb");
-  EXPECT_EQ(app->db_view()->fields, (std::vector<std::string>{"PAZ.ID", "PAZ.NAZEV"}));
-  EXPECT_EQ(app->db_view()->connect, "PAZ.ID,E,");
-  // A view not listed in "Dbf6" is not shown.
-  EXPECT_EQ(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"Dalsi", nullptr), kFail);
+  const TDbView& v = *app->db_view();
+  EXPECT_EQ(v.table, "PAZ,Obce_L;Access;Data:/obec.mdb");
+  EXPECT_EQ(v.fields, (std::vector<std::string>{"PAZ.ID", "PAZ.NAZEV"}));
+  EXPECT_EQ(v.connect, "PAZ.ID,E,");
+  EXPECT_NE(v.connection_string.find(Path("data/obec.mdb")), std::string::npos);
+  EXPECT_EQ(v.columns, (std::vector<std::string>{"ID", "NAZEV"}));
+  EXPECT_EQ(v.row_count, 25);
+  ASSERT_EQ(v.rows.size(), 25u);
+  EXPECT_EQ(v.rows[1], (std::vector<std::string>{"2", "Plzeň \"Jih\""}));
+
+  // A view not listed in "Dbf6", a table or a column the database lacks, a
+  // database that does not exist: refused, each with a Czech text naming it.
+  const struct {
+    const char* what;
+    const char16_t* view;
+    std::string dbf1, fields, named;
+  } failures[] = {
+      {"not listed", u"Dalsi", "PAZ,Obce_L;Access;Data:/obec.mdb", "", "Dalsi"},
+      {"no table", u"PAZ", "PAZ,Reky_L;Access;Data:/obec.mdb", "", "Reky_L"},
+      {"no column", u"PAZ", "PAZ,Obce_L;Access;Data:/obec.mdb", "Field1=PAZ.DELKA\n", "DELKA"},
+      {"no database", u"PAZ", "PAZ,Obce_L;Access;Data:/jina.mdb", "", "jina.mdb"},
+      {"no table name", u"PAZ", "PAZ,;Access;Data:/obec.mdb", "", "Dbf1"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.what);
+    writeIni(f.dbf1, f.fields);
+    EXPECT_FALSE(Succeeded(app->ExecuteCommand(u"Databaze.ShowDbCmd", f.view, nullptr)));
+    EXPECT_NE(app->command_runs().back().error.find(f.named), std::string::npos)
+        << app->command_runs().back().error;
+    EXPECT_EQ(app->db_view()->row_count, 25);  // the view shown before stays
+  }
+
+  // Without fields every column is shown.
+  writeIni("PAZ,Obce_L;Access;" + Path("data/obec.mdb"), "");
+  HostCheck(app->ExecuteCommand(u"Databaze.ShowDbCmd", u"PAZ", nullptr), "ShowDbCmd");
+  EXPECT_EQ(app->db_view()->columns, (std::vector<std::string>{"ID", "NAZEV", "POZN"}));
 
   BstrHolder alias;
   HostCheck(map->GetAliasFileName(alias.out()), "GetAliasFileName");
@@ -286,7 +451,8 @@ TEST_F(AppTest, LegendAndCoordinateDialogs) {
   auto app = MakeCom<THostApp>("", dir_.string());
   RegisterHostClasses(*app);
   auto map = app->NewMap();
-  map->legend().AddDef(512);
+  map->legend().AddDef(512).name = "Silnice (A088)";
+  map->legend().AddDef(7).name = "Studny";
   THostMapView& view = app->OpenWindow(map.get()).view();
 
   app->answers().legend = {512, 999, std::nullopt};
@@ -301,7 +467,19 @@ TEST_F(AppTest, LegendAndCoordinateDialogs) {
   HostCheck(legend->Execute(0, &view, map.get(), &layer, &chosen), "Legend.Execute");
   EXPECT_FALSE(FromWordBool(chosen));
   EXPECT_EQ(layer, 512);
-  EXPECT_EQ(app->dialog_runs().front().legend_layer, 100);
+  const auto& runs = app->dialog_runs();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].legend_layer, 100);
+  const std::vector<std::pair<int32_t, std::string>> offered = {{7, "Studny"},
+                                                                {512, "Silnice (A088)"}};
+  EXPECT_EQ(runs[0].offered, offered);
+  EXPECT_TRUE(runs[0].confirmed);
+  EXPECT_EQ(runs[0].chosen_layer, 512);
+  EXPECT_FALSE(runs[1].confirmed);
+  EXPECT_NE(runs[1].error.find("999"), std::string::npos) << runs[1].error;
+  EXPECT_EQ(TakeErrorText(), runs[1].error);
+  EXPECT_TRUE(runs[2].answered && !runs[2].confirmed);
+  EXPECT_EQ(runs[2].offered, offered);
 
   app->answers().coord.push_back(TVertex{10, 20, 3});
   auto coord = CoInputCoordDialog();

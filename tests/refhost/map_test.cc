@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -149,6 +150,40 @@ TEST(MapObjects, NewIdsAddObjectAndCollect) {
   EXPECT_EQ(collection->items[3].get(), loose.get());
   HostCheck(map->CollectLayerObjects(6, collection.get()), "IMap.CollectLayerObjects");
   EXPECT_EQ(collection->items.size(), 4u);
+}
+
+// The ID space ends at the largest 32-bit ID; past it the host refuses with
+// a Czech text instead of wrapping round to negative, duplicate IDs.
+TEST(MapObjects, NoIdIsHandedOutPastTheLargest) {
+  const struct {
+    const char* what;
+    int32_t lastId, objectId;
+  } cases[] = {
+      {"by the last ID drawn", INT32_MAX, 5},
+      {"by an object's ID", 5, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto map = MakeCom<THostMap>("/tmp/plna.map");
+    map->set_last_id(c.lastId);
+    map->AddLayer(1).Insert(Point(0, 0, c.objectId).get());
+    TakeErrorText();
+    int32_t id = 17;
+    EXPECT_FALSE(Succeeded(map->NewObjectID(0, &id)));
+    EXPECT_EQ(id, 17);
+    EXPECT_EQ(map->last_id(), c.lastId);
+    const std::string text = TakeErrorText();
+    EXPECT_NE(text.find("/tmp/plna.map"), std::string::npos) << text;
+    EXPECT_NE(text.find("2147483647"), std::string::npos) << text;
+    EXPECT_TRUE(TakeErrorText().empty());  // handed over once
+  }
+  auto map = MakeCom<THostMap>("/tmp/plna.map");
+  map->set_last_id(INT32_MAX - 1);
+  int32_t id = 0;
+  HostCheck(map->NewObjectID(0, &id), "IMap.NewObjectID");
+  EXPECT_EQ(id, INT32_MAX);
+  EXPECT_FALSE(Succeeded(map->NewObjectID(0, &id)));
+  EXPECT_EQ(id, INT32_MAX);
 }
 
 TEST(MapExtent, ObjectsOrTheFrameOfAnEmptyMap) {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "refhost/Map.h"
 #include "TestDir.h"
 
@@ -211,6 +211,37 @@ TEST_F(MapFileTest, MalformedFilesAreRefusedWithTheLine) {
   Write("deep.map", deep);
   EXPECT_THROW(THostMap::Load(Path("deep.map")), EFileError);
   EXPECT_THROW(THostMap::Load(Path("missing.map")), EFileError);
+}
+
+// Two objects of one ID are refused with the file and the ID named, in a
+// layer, across layers and inside a group; unnumbered objects (ID 0) may repeat.
+TEST_F(MapFileTest, DuplicateObjectIdsAreRefused) {
+  const std::string head = "PAZMAP 1\nlayer 1 0 0 0\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* id;
+  } cases[] = {
+      {"one layer", head + "object B 7 0 0\nobject B 7 0 0\nend\n", "ID 7"},
+      {"two layers", head + "object B 7 0 0\nlayer 2 0 0 0\nobject L 7 0 0\nend\n", "ID 7"},
+      {"group member", head + "object G 9 0 1\nobject B 7 0 0\nobject A 7 0 0\nend\n", "ID 7"},
+      {"largest ID", head + "object B 2147483647 0 0\nobject B 2147483647 0 0\nend\n",
+       "ID 2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("dup.map", c.text);
+    try {
+      THostMap::Load(Path("dup.map"));
+      ADD_FAILURE() << "loaded";
+    } catch (const EFileError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("dup.map"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.id), std::string::npos) << text;
+    }
+  }
+  Write("zero.map", head + "object B 0 0 0\nobject B 0 0 0\nobject B 3 0 0\nend\n");
+  EXPECT_EQ(THostMap::Load(Path("zero.map"))->layers().at(1)->objects().size(), 3u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/Creators.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 #include "refhost/App.h"
 
 namespace paz::refhost {

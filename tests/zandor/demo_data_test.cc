@@ -8,7 +8,7 @@
 #include <set>
 
 #include "data/Aliases.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "db/DataSet.h"
 #include "db/dbase/DbfFile.h"
 #include "TestDir.h"

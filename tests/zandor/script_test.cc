@@ -42,6 +42,9 @@ TEST(SessionScript, HostStatementsAreReadWithTheirWords) {
       {"send PAZ.JevyNewCmd 200 \"SnapMode=1;X=2\"",
        "send",
        {"PAZ.JevyNewCmd", "200", "SnapMode=1;X=2"}},
+      {"params \"SnapMode=1;X=2\"", "params", {"SnapMode=1;X=2"}},
+      {"setting LocateZone 8", "setting", {"LocateZone", "8"}},
+      {"setting JevyDlg.Directory", "setting", {"JevyDlg.Directory"}},
       {"hostdialog open-file cancel", "hostdialog", {"open-file", "cancel"}},
       {"hostdialog coord 1 2 3.5", "hostdialog", {"coord", "1", "2", "3.5"}},
       {"expect \"a \\\"quoted\\\" word\"", "expect", {"a \"quoted\" word"}},
@@ -75,6 +78,8 @@ TEST(SessionScript, MistakesNameTheFileAndLine) {
       {"hostdialog legend x", "\"x\" není celé číslo"},
       {"hostdialog printer cancel", "po \"hostdialog\" má být"},
       {"print everything", "po \"print\" má být"},
+      {"params SnapMode=1 X=2", "po \"params\" má následovat slov: 1"},
+      {"setting", "po \"setting\" má následovat slov: 1 až 2"},
       {"\n\nexec \"Export...", "t.zs, řádek 3: neukončené uvozovky"},
       {"menu\nform JevDialog\n  press Btn\n", "t.zs, řádek 2: blok nemá \"end\""},
   };

@@ -34,6 +34,7 @@ render Brezina.svg
 # Answers for the module's own dialogs and message boxes.
 message type=error always press OK
 
+
 # Export: roads. The grid's rows, then the pick lists of POVRCH and STAV_ID.
 form JevyDlg
   ellipsis NameDbf

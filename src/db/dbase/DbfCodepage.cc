@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/Codepage.h"
+#include "base/CaseFold.h"
+#include "base/Codepage.h"
 
 namespace paz::db {
 namespace {
@@ -160,9 +161,9 @@ std::string Normalized(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
     if (c == ' ' || c == '\t' || c == '-' || c == '_') continue;
-    out.push_back(char(std::toupper(c)));
+    out.push_back(static_cast<char>(c));
   }
-  return out;
+  return UpperCase(out);
 }
 
 }  // namespace

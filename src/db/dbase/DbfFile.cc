@@ -5,11 +5,11 @@
 #include <ctime>
 #include <unordered_map>
 
-#include "data/Codepage.h"
-#include "data/Endian.h"
-#include "data/Errors.h"
-#include "data/Format.h"
-#include "data/Strings.h"
+#include "base/Codepage.h"
+#include "base/Endian.h"
+#include "base/Errors.h"
+#include "base/Format.h"
+#include "base/Strings.h"
 #include "db/dbase/DbfIndex.h"
 #include "db/dbase/DbfValues.h"
 #include "db/dbase/DbtMemo.h"

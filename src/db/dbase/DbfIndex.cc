@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 
 namespace paz::db {
 namespace {

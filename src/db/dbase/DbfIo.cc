@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 #include "platform/FileNames.h"
 
 namespace paz::db {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 
 namespace paz::db {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "data/Endian.h"
-#include "data/Errors.h"
-#include "data/Format.h"
+#include "base/Endian.h"
+#include "base/Errors.h"
+#include "base/Format.h"
 
 namespace paz::db {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/Codepage.h"
+#include "base/Codepage.h"
 
 namespace paz {
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/Codepage.h"
+#include "base/Codepage.h"
 
 namespace paz {
 

@@ -1,5 +1,5 @@
 // The host whose objects the geometry tests and the benchmark create: the
-// reference host when it is built, else the minimal one of MiniHost.h.
+// reference host (MiniHost.h has the minimal one).
 #pragma once
 
 namespace paz::testhost {

@@ -1,4 +1,4 @@
-#include "data/Format.h"
+#include "base/Format.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ui/DBCtrls.h"
+#include "dbctrls/DBCtrls.h"
 
 #include <gtest/gtest.h>
 

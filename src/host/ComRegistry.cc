@@ -1,4 +1,4 @@
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 
 #include <algorithm>
 #include <atomic>

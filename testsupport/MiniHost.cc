@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "host/Creators.h"
-#include "platform/ComRegistry.h"
+#include "host/ComRegistry.h"
 
 namespace paz::mini {
 

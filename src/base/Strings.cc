@@ -1,4 +1,4 @@
-#include "data/Strings.h"
+#include "base/Strings.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -10,7 +10,8 @@
 #include <limits>
 #include <memory>
 
-#include "data/Codepage.h"
+#include "base/CaseFold.h"
+#include "base/Codepage.h"
 
 namespace paz {
 
@@ -162,30 +163,6 @@ constexpr std::u32string_view kAccented =
 constexpr std::string_view kPlain = "aacdeeeilnooorrstuuuyzAACDEEEILNOOORRSTUUUYZ";
 static_assert(kAccented.size() == 44 && kPlain.size() == 44);
 
-char32_t UpperOf(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c < 0x80) return c;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
-  if (c == 0xFF) return 0x178;
-  if (c >= 0x100 && c <= 0x137 && c != 0x130 && c != 0x131) return c & ~char32_t{1};
-  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c : c - 1;
-  if (c >= 0x14A && c <= 0x177) return c & ~char32_t{1};
-  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c : c - 1;
-  return c;
-}
-
-char32_t LowerOf(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c < 0x80) return c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x100 && c <= 0x137 && c != 0x130 && c != 0x131) return c | 1;
-  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
-  if (c >= 0x14A && c <= 0x177) return c | 1;
-  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
-  return c;
-}
-
 template <class F>
 std::string MapCodePoints(std::string_view text, F map) {
   std::string out;
@@ -219,14 +196,12 @@ std::string StripDiacritics(std::string_view text) {
   });
 }
 
-std::string AnsiUpperCase(std::string_view text) { return MapCodePoints(text, UpperOf); }
+std::string AnsiUpperCase(std::string_view text) { return UpperCase(text); }
 
-std::string AnsiLowerCase(std::string_view text) { return MapCodePoints(text, LowerOf); }
+std::string AnsiLowerCase(std::string_view text) { return FoldCase(text); }
 
-bool AnsiSameText(std::string_view a, std::string_view b) {
-  return AnsiUpperCase(a) == AnsiUpperCase(b);
-}
+bool AnsiSameText(std::string_view a, std::string_view b) { return SameText(a, b); }
 
-char32_t AnsiLowerChar(char32_t c) { return LowerOf(c); }
+char32_t AnsiLowerChar(char32_t c) { return FoldChar(c); }
 
 }  // namespace paz

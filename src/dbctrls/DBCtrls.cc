@@ -1,8 +1,8 @@
-#include "ui/DBCtrls.h"
+#include "dbctrls/DBCtrls.h"
 
 #include <algorithm>
 
-#include "data/Format.h"
+#include "base/Format.h"
 #include "ui/Dlg.h"
 
 namespace paz {

@@ -82,11 +82,11 @@ int StrToIntDef(std::string_view text, int def);
 // The 44 Czech accented letters replaced by their plain letters.
 std::string StripDiacritics(std::string_view text);
 
-// Upper case of a UTF-8 text for comparisons: ASCII and the Latin-1 and
-// Latin Extended-A letters (all Czech and Slovak letters) are folded.
+// Upper / lower case of a UTF-8 text under the one case rule of
+// base/CaseFold.h (ASCII, Latin-1 and Latin Extended-A letters).
 std::string AnsiUpperCase(std::string_view text);
 std::string AnsiLowerCase(std::string_view text);
-// Equal without regard to letter case, as AnsiUpperCase folds it.
+// Equal without regard to letter case (SameText of base/CaseFold.h).
 bool AnsiSameText(std::string_view a, std::string_view b);
 // The lower case of one code point as AnsiLowerCase folds it, for callers
 // that compare character by character without building strings.
