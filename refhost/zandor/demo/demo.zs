@@ -18,6 +18,9 @@ select layer 101 201
 print selection
 exec "Export..."
 exec "Import..."
+# The catalogue editor: the level crossing joins code A002 with its layer
+# chosen in the map's legend; then the legend of the whole catalogue.
+hostdialog legend 113
 exec "Číselník..."
 exec "Správce jevů..."
 
@@ -34,6 +37,20 @@ render Brezina.svg
 # Answers for the module's own dialogs and message boxes.
 message type=error always press OK
 
+# Catalogue editor (a new phenomenon's template does not exist yet).
+form Form1
+  set EditKod A002
+  show Grid
+  press InsertBtn
+  cell Grid 1 4 PrejezdB
+  cell Grid 2 4 "Železniční přejezd"
+  ellipsis Grid 3 4
+  show Grid
+  press SaveBtn
+  press CreateCisBtn
+  close
+end
+message "Soubor nebyl nalezen" always press OK
 
 # Export: roads. The grid's rows, then the pick lists of POVRCH and STAV_ID.
 form JevyDlg
