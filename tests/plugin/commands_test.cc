@@ -122,7 +122,6 @@ TEST_F(CommandsTest, ExecutingASeparatorOrAnUnfinishedCommandFailsClearly) {
   } cases[] = {
       {2, "Příkaz TSeparatorItem nemá operaci Execute"},
       {7, "Příkaz TSeparatorItem nemá operaci Execute"},
-      {1, "Funkce \"Číselník...\" zatím není k dispozici"},
       {3, "Funkce \"Vložit...\" zatím není k dispozici"},
       {4, "Funkce \"Upravit...\" zatím není k dispozici"},
       // The dialog commands need the map view the host sends with them.

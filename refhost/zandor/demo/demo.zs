@@ -19,7 +19,8 @@ print selection
 exec "Export..."
 exec "Import..."
 # The catalogue editor: the level crossing joins code A002 with its layer
-# chosen in the map's legend; then the legend of the whole catalogue.
+# chosen in the map's legend, a bridge with a new layer number 114; then the
+# legend of the whole catalogue (which defines layer 114).
 hostdialog legend 113
 exec "Číselník..."
 exec "Správce jevů..."
@@ -45,6 +46,10 @@ form Form1
   cell Grid 1 4 PrejezdB
   cell Grid 2 4 "Železniční přejezd"
   ellipsis Grid 3 4
+  press InsertBtn
+  cell Grid 1 5 ZelMostB
+  cell Grid 2 5 "Železniční most"
+  cell Grid 3 5 114
   show Grid
   press SaveBtn
   press CreateCisBtn
