@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "base/CaseFold.h"
 #include "base/Errors.h"
 #include "base/Format.h"
 #include "refhost/Text.h"

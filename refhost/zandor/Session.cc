@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/CaseFold.h"
 #include "data/Aliases.h"
 #include "base/Format.h"
 #include "host/CommandInfo.h"

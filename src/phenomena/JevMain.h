@@ -53,7 +53,7 @@ using TTableStructureEditor = std::function<void(const std::string& address, boo
 // Installs an editor (an empty one restores the default); returns the old one.
 TTableStructureEditor SetTableStructureEditor(TTableStructureEditor editor);
 // Opens the installed editor.
-void EditTableStructure(const std::string& address, bool asNew);
+void OpenTableStructureEditor(const std::string& address, bool asNew);
 
 // For tests of an interrupted synchronisation: hook is called with the
 // number of rows deleted so far before each batch of batch deletions (0: the

@@ -64,7 +64,7 @@ TTableStructureEditor SetTableStructureEditor(TTableStructureEditor editor) {
   return old;
 }
 
-void EditTableStructure(const std::string& address, bool asNew) {
+void OpenTableStructureEditor(const std::string& address, bool asNew) {
   if (!StructureEditor()) throw EPazError("Editor struktury tabulky není k dispozici");
   StructureEditor()(address, asNew);
 }
@@ -176,7 +176,7 @@ bool TJevyDlg::OpenJevTable(bool Create) {
       TableJev.SetConnectionString("");
       const std::string address = (dbase ? Jev : TableName()) + EditorSuffix;
       try {
-        EditTableStructure(address, false);
+        OpenTableStructureEditor(address, false);
       } catch (...) {
         TableJev.SetConnectionString(connection);
         TableJev.Open();

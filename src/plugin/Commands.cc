@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalogue/CisEdit.h"
 #include "data/Aliases.h"
 #include "base/Format.h"
 #include "phenomena/JevCommands.h"
@@ -67,7 +68,43 @@ bool TCiselnikCmd::Describe(TCommandInfo& info) {
   return true;
 }
 
-bool TCiselnikCmd::Execute(IQMapView*) { RaiseNotAvailable(kCiselnikCaption); }
+namespace {
+
+// The phenomenon dialog, never shown, defining catalogue phenomena's layers
+// in the legend of one map view's active map.
+class TJevLegendDefiner : public TLegendDefiner {
+ public:
+  TJevLegendDefiner(IApp* app, IQMapView* view) : dialog_(nullptr, app) {
+    dialog_.View = ComPtr<IQMapView>(view);
+  }
+  void DefineLayer(std::string_view descriptor) override {
+    ComPtr<ILayer> layer;
+    dialog_.GetJevLayer(descriptor, layer);
+  }
+
+ private:
+  TJevyDlg dialog_;
+};
+
+}  // namespace
+
+bool TCiselnikCmd::Execute(IQMapView*) {
+  IApp* app = HostApp();
+  TForm1 editor;
+  {
+    // The phenomenon dialog knows where the catalogue is; it is asked, not shown.
+    TJevyDlg settings(nullptr, app);
+    const std::string connection = settings.TableCis.ConnectionString();
+    const std::string layerColumn = connection.empty() ? "Vrstva" : settings.GetVrstvaName();
+    editor.Setup(layerColumn, connection, app, settings.AliasDir);
+  }
+  editor.EditStructure = &OpenTableStructureEditor;
+  editor.MakeLegendDefiner = [app](IQMapView* view) -> std::unique_ptr<TLegendDefiner> {
+    return std::make_unique<TJevLegendDefiner>(app, view);
+  };
+  editor.ShowModal();
+  return true;
+}
 
 bool TSeparatorItem::Describe(TCommandInfo& info) {
   info.SetMenuPath(kSeparatorCaption);

@@ -20,6 +20,8 @@
 #include "base/Format.h"
 #include "db/Engine.h"
 #include "phenomena/CoordConv.h"
+#include "phenomena/JevMain.h"
+#include "tables/TbStruct.h"
 #include "plugin/Commands.h"
 #include "host/ExportTypes.h"
 #include "plugin/HostLink.h"
@@ -123,12 +125,15 @@ TModule::TModule(std::string moduleFile) : moduleFile_(std::move(moduleFile)) {
       db::SetDroppedErrorReporter([](const std::string& message) { ShowError(message); });
   LoadHostSettings();
   InitCoordConstants();
+  // A phenomenon table is repaired in the table tools' structure editor.
+  previousStructureEditor_ = SetTableStructureEditor(&EditTableStructure);
   ThemeSwitcher();
   Commands();
 }
 
 TModule::~TModule() {
   commands_.reset();
+  SetTableStructureEditor(std::move(previousStructureEditor_));
   db::SetDroppedErrorReporter(std::move(previousReporter_));
   if (app_) SetHostErrorSource(nullptr);
   ClearHostSettings();

@@ -11,6 +11,7 @@
 #include "db/Engine.h"
 #include "host/Com.h"
 #include "host/HostIntf.h"
+#include "phenomena/JevMain.h"
 #include "plugin/PlugDef.h"
 
 namespace paz {
@@ -51,6 +52,7 @@ class TModule {
   std::string moduleFile_;
   ComPtr<IApp> app_;
   db::TDroppedErrorReporter previousReporter_;
+  TTableStructureEditor previousStructureEditor_;
   std::unique_ptr<TPluginCmds> commands_;
 };
 

@@ -122,7 +122,6 @@ TEST_F(CommandsTest, ExecutingASeparatorOrAnUnfinishedCommandFailsClearly) {
   } cases[] = {
       {2, "Příkaz TSeparatorItem nemá operaci Execute"},
       {7, "Příkaz TSeparatorItem nemá operaci Execute"},
-      {1, "Funkce \"Číselník...\" zatím není k dispozici"},
       {3, "Příkaz potřebuje mapový pohled"},
       {4, "Příkaz potřebuje mapový pohled"},
       // The dialog commands need the map view the host sends with them.

@@ -68,6 +68,10 @@ select layer 101 201
 print selection
 exec "Export..."
 exec "Import..."
+# The catalogue editor: the level crossing joins code A002 with its layer
+# chosen in the map's legend, a bridge with a new layer number 114; then the
+# legend of the whole catalogue (which defines layer 114).
+hostdialog legend 113
 exec "Číselník..."
 exec "Správce jevů..."
 
@@ -137,6 +141,25 @@ message type=error always press OK
 message type=information always press OK
 message "Chcete označit objekty, ke kterým chybí jev?" press Yes
 message "Tabulka A002_VleckaL již existuje. Chcete ji přepsat?" press Yes
+
+# Catalogue editor (a new phenomenon's template does not exist yet).
+form Form1
+  set EditKod A002
+  show Grid
+  press InsertBtn
+  cell Grid 1 4 PrejezdB
+  cell Grid 2 4 "Železniční přejezd"
+  ellipsis Grid 3 4
+  press InsertBtn
+  cell Grid 1 5 ZelMostB
+  cell Grid 2 5 "Železniční most"
+  cell Grid 3 5 114
+  show Grid
+  press SaveBtn
+  press CreateCisBtn
+  close
+end
+message "Soubor nebyl nalezen" always press OK
 
 # Export: roads. The grid's rows, then the pick lists of POVRCH and STAV_ID.
 form JevyDlg
