@@ -21,7 +21,7 @@ class DemoCatalogueTest : public test::TCatalogueTest,
  protected:
   void SetUp() override {
     TCatalogueTest::SetUp();
-    if (!std::filesystem::exists(kZandor)) GTEST_SKIP() << "zandor not built: " << kZandor;
+    ASSERT_TRUE(std::filesystem::exists(kZandor)) << "zandor not built: " << kZandor;
     const std::string ws = dir_ / "ws";
     const std::string command = kZandor + " demo-data " + ws + " " + GetParam() + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -14,56 +14,88 @@ namespace {
 using test::TCatalogueTest;
 using test::TJevRow;
 
-TEST(CatalogueStatements, TextOfEveryStatement) {
+// Every statement run on one catalogue whose rows differ in just the column
+// each condition tests, so a dropped, widened or misnamed condition, column
+// or ordering shows in the rows found.
+TEST_F(TCatalogueTest, EveryStatementFindsItsRows) {
+  const std::string cs = test::CreateCatalogue(
+      dir_ / "c.mdb",
+      {{"A001", "Doprava", "Silnice", "Silnice I. třídy", "SilniceL", "A_Doprava", 120},
+       {"A001", "Doprava", "Železnice", "Tratě", "ZeleznL", "B_Doprava", 121},
+       {"B001", "Doprava", "Silnice", "Silnice jiné", "SilniceL", "A_Doprava", 122},
+       {"A003", "Voda", "Plochy", "Nádrže", "VodaP", "A_Voda", 132},
+       {"A002", "Voda", "Plochy", "Vodní plochy", "VodaP", "A_Voda", 130},
+       {"A004", "Voda", "Plochy", "Jinde", "VodaP", "B_Voda", 133},
+       {"A009", std::nullopt, "Bez", "Bez tématu", "BezL", "A_X", 140},
+       {"Ab\"1", "Doprava", "Uvozovky", "Uvozovky", "x\" or \"1\"=\"1", "A_Doprava", 150}},
+      {{"12_Vo", "VodaP", "TYP", "R", "Rybník", "Typ plochy"},
+       {"12_Vo", "VodaP", "TYP", "", "", "Bez zkratky"},
+       {"12_Vo", "VodaP", "HLOUBKA", "M", "mělká", std::nullopt},
+       {"A002", "VodaP", "TYP", "J", "Jezero", "Typ plochy A002"},
+       {"A003", "VodaP", "TYP", "N", "Nádrž", std::nullopt},
+       {"A002", "SilniceL", "TYP", "D", "Dálnice", std::nullopt}});
   struct Case {
-    std::string actual;
-    const char* expected;
+    std::string select;
+    const char* rows;
   };
   const Case cases[] = {
       {SqlPickerRows(),
-       "select [Kod], [Tema], [Podtema], [Popis], [Jev] from [_CiselnikJevu] where [Tema] is "
-       "not NULL order by [Tema], [Kod], [Jev]"},
-      {SqlAllJevy(), "select * from [_CiselnikJevu]"},
-      {SqlCodeRows("Vrstva", "A001") + SqlAndAdresar("A_Doprava"),
-       "select [Tema],[Adresar],[Podtema],[Jev],[Popis],[Vrstva] from [_CiselnikJevu] where "
-       "[Kod]=\"A001\" and [Adresar]=\"A_Doprava\""},
-      {SqlCodeJevRow("Layer", "A001", "SilniceL"),
-       "select [Tema],[Adresar],[Podtema],[Jev],[Popis],[Layer],[Kod] from [_CiselnikJevu] "
-       "where [Kod]=\"A001\" and [Jev]=\"SilniceL\""},
-      {SqlAdresarOf("A001", "SilniceL"),
-       "select [Adresar] from [_CiselnikJevu] where [Kod]=\"A001\" and [Jev]=\"SilniceL\""},
-      {SqlLegendRows("Vrstva"),
-       "select [Kod],[Jev],[Adresar],[Tema],[Popis],[Vrstva] from [_CiselnikJevu]"},
-      {SqlJevOfLayer("Vrstva", 120),
-       "select [Kod], [Jev], [Adresar] from [_CiselnikJevu] where [Vrstva]=120"},
-      {SqlJevDetails("A001", "SilniceL"),
-       "select * from [_CiselnikJevu] where [Kod]=\"A001\" and [Jev]=\"SilniceL\""},
-      {SqlPickedJev("Doprava", "SilniceL", "A001"),
-       "select * from [_CiselnikJevu] where [Tema]=\"Doprava\" and [Jev]=\"SilniceL\" and "
-       "[Kod]=\"A001\""},
+       "A001|Doprava|Silnice|Silnice I. třídy|SilniceL;"
+       "A001|Doprava|Železnice|Tratě|ZeleznL;"
+       "Ab\"1|Doprava|Uvozovky|Uvozovky|x\" or \"1\"=\"1;"
+       "B001|Doprava|Silnice|Silnice jiné|SilniceL;"
+       "A002|Voda|Plochy|Vodní plochy|VodaP;"
+       "A003|Voda|Plochy|Nádrže|VodaP;"
+       "A004|Voda|Plochy|Jinde|VodaP"},
+      {SqlCodeRows("Vrstva", "A001"),
+       "Doprava|A_Doprava|Silnice|SilniceL|Silnice I. třídy|120;"
+       "Doprava|B_Doprava|Železnice|ZeleznL|Tratě|121"},
+      {SqlCodeRows("Vrstva", "A001") + SqlAndAdresar("B_Doprava"),
+       "Doprava|B_Doprava|Železnice|ZeleznL|Tratě|121"},
+      {SqlCodeJevRow("Vrstva", "A001", "SilniceL"),
+       "Doprava|A_Doprava|Silnice|SilniceL|Silnice I. třídy|120|A001"},
+      {SqlAdresarOf("A001", "ZeleznL"), "B_Doprava"},
+      {SqlJevOfLayer("Vrstva", 132), "A003|VodaP|A_Voda"},
+      {SqlJevDetails("B001", "SilniceL"), "B001|Doprava|Silnice|Silnice jiné|SilniceL|A_Doprava|122"},
+      {SqlPickedJev("Doprava", "SilniceL", "B001"),
+       "B001|Doprava|Silnice|Silnice jiné|SilniceL|A_Doprava|122"},
       {SqlPickedJev("Doprava", "SilniceL", ""),
-       "select * from [_CiselnikJevu] where [Tema]=\"Doprava\" and [Jev]=\"SilniceL\""},
-      {SqlImportedJev("Vrstva", "VodaP", "A_Voda"),
-       "select [Kod], [Vrstva] from [_CiselnikJevu] where [Jev]=\"VodaP\" and "
-       "[Adresar]=\"A_Voda\" order by [Kod]"},
+       "A001|Doprava|Silnice|Silnice I. třídy|SilniceL|A_Doprava|120;"
+       "B001|Doprava|Silnice|Silnice jiné|SilniceL|A_Doprava|122"},
+      {SqlPickedJev("Voda", "SilniceL", ""), ""},
+      {SqlImportedJev("Vrstva", "VodaP", "A_Voda"), "A002|130;A003|132"},
       {SqlValueList("12_Vo", "VodaP", "TYP"),
-       "select * from [_CiselnikHodnot] where [Kod]=\"12_Vo\" and [Jev]=\"VodaP\" and "
-       "[Atribut]=\"TYP\""},
-      {SqlPickList("VodaP", "TYP", false, "A002"),
-       "select [Zkratka], [Hodnota] from [_CiselnikHodnot] where [Jev]=\"VodaP\" and "
-       "[Atribut]=\"TYP\" and [Zkratka]<>\"\""},
-      {SqlPickList("VodaP", "TYP", true, "A002"),
-       "select [Zkratka], [Hodnota] from [_CiselnikHodnot] where [Jev]=\"VodaP\" and "
-       "[Atribut]=\"TYP\" and [Zkratka]<>\"\" and [Kod]=\"A002\""},
-      {SqlAttributeCaption("VodniTokyL", "TYP", true, "A001"),
-       "select [Popis] from [_CiselnikHodnot] where [Jev]=\"VodniTokyL\" and [Atribut]=\"TYP\" "
-       "and [Kod]=\"A001\""},
-      // A quote inside a value stays inside its literal.
+       "12_Vo|VodaP|TYP|R|Rybník|Typ plochy;12_Vo|VodaP|TYP|||Bez zkratky"},
+      {SqlPickList("VodaP", "TYP", false, "A002"), "R|Rybník;J|Jezero;N|Nádrž"},
+      {SqlPickList("VodaP", "TYP", true, "A002"), "J|Jezero"},
+      {SqlAttributeCaption("VodaP", "TYP", true, "A002"), "Typ plochy A002"},
+      {SqlAttributeCaption("VodaP", "TYP", false, "A002"), "Typ plochy;Bez zkratky;Typ plochy A002;"},
+      // A quote inside a value stays inside its literal: the row is found by
+      // its own text, and a code that would end the literal finds nothing.
       {SqlJevDetails("Ab\"1", "x\" or \"1\"=\"1"),
-       "select * from [_CiselnikJevu] where [Kod]=\"Ab\"\"1\" and [Jev]=\"x\"\" or "
-       "\"\"1\"\"=\"\"1\""},
+       "Ab\"1|Doprava|Uvozovky|Uvozovky|x\" or \"1\"=\"1|A_Doprava|150"},
+      {SqlJevDetails("A001\" or \"1\"=\"1", "SilniceL"), ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
+  for (const Case& c : cases) EXPECT_EQ(test::Rows(cs, c.select), c.rows) << c.select;
+
+  // The statements without conditions reach every row.
+  EXPECT_EQ(test::Rows(cs, SqlAllJevy() + " where [Kod]=\"A009\""),
+            "A009||Bez|Bez tématu|BezL|A_X|140");
+  int all = 0;
+  db::TDataSet ds;
+  ds.SetConnectionString(cs);
+  ds.SetCommandText(SqlAllJevy());
+  ds.Open();
+  EXPECT_EQ(ds.FieldCount(), 7);
+  EXPECT_EQ(ds.RecordCount(), 8);
+  ds.Close();
+  ds.SetCommandText(SqlLegendRows("Vrstva"));
+  ds.Open();
+  for (; !ds.Eof(); ds.Next()) ++all;
+  EXPECT_EQ(ds.FieldCount(), 6);
+  EXPECT_EQ(all, 8);
+  EXPECT_EQ(test::Rows(cs, SqlLegendRows("Vrstva") + " where [Kod]=\"A009\""),
+            "A009|BezL|A_X||Bez tématu|140");
 }
 
 TEST(CatalogueStatements, LayerColumnWithBracketIsRefused) {

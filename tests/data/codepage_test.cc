@@ -53,7 +53,8 @@ namespace {
 // Every byte against the C library's own code page 1250 table.
 TEST(Codepage, EveryByteAgreesWithTheSystemTable) {
   iconv_t cd = iconv_open("UTF-8", "CP1250");
-  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP1250 in iconv";
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "the C library has no CP1250 converter";
+  int compared = 0;
   for (int b = 1; b < 256; ++b) {
     char in[1] = {static_cast<char>(b)};
     char out[8] = {};
@@ -66,8 +67,11 @@ TEST(Codepage, EveryByteAgreesWithTheSystemTable) {
     SCOPED_TRACE(b);
     EXPECT_EQ(Cp1250ToUtf8(std::string(1, static_cast<char>(b))), expected);
     EXPECT_EQ(Utf8ToCp1250(expected), std::string(1, static_cast<char>(b)));
+    ++compared;
   }
   iconv_close(cd);
+  // The table leaves 0x81, 0x83, 0x88, 0x90 and 0x98 undefined; every other byte was compared.
+  EXPECT_EQ(compared, 250);
 }
 
 }  // namespace

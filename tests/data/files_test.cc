@@ -97,12 +97,20 @@ TEST(RenameFileOver, ReplacesTargetAndRefusesReadOnlyOne) {
 
 TEST(RenameFileOver, AcrossFileSystems) {
   TTestDir dir;
-  struct stat here {}, shm {};
-  if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-      here.st_dev == shm.st_dev)
-    GTEST_SKIP() << "no second file system at hand";
-  std::string other = "/dev/shm/paz-rename-XXXXXX";
-  ASSERT_NE(::mkdtemp(other.data()), nullptr);
+  struct stat here {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &here), 0);
+  // Linux always mounts /dev/shm on a file system of its own; the build tree
+  // serves when the temporary directory lies there too.
+  std::string other;
+  for (const std::string base : {"/dev/shm", PAZ_BINARY_DIR, "/var/tmp"}) {
+    struct stat there {};
+    if (::stat(base.c_str(), &there) != 0 || there.st_dev == here.st_dev) continue;
+    std::string pattern = base + "/paz-rename-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) continue;
+    other = pattern;
+    break;
+  }
+  ASSERT_FALSE(other.empty()) << "no writable directory on another file system than " << dir.path();
   WriteFile(dir / "a.dbf", "moved");
   WriteFile(other + "/b.dbf", "old");
   RenameFileOver(dir / "a.dbf", other + "/b.dbf");

@@ -57,7 +57,8 @@ std::vector<std::map<std::string, std::string>> OgrFeatures(const std::string& p
 class DbfGdal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveGdal()) GTEST_SKIP() << "ogrinfo/ogr2ogr not installed";
+    // ./run test installs them (gdal-bin): their absence fails the test.
+    ASSERT_TRUE(HaveGdal()) << "GDAL's ogrinfo/ogr2ogr are missing";
   }
   TTempDir dir_;
 };

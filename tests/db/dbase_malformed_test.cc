@@ -75,6 +75,7 @@ TEST_F(DbfMalformed, TruncatedTableKeepsItsWholeRecords) {
 }
 
 TEST_F(DbfMalformed, TruncatedMemoFileNeverReadsPastItsEnd) {
+  int read = 0, refused = 0;
   for (size_t size = 0; size < dbt_.size(); size += (size < 600 ? 1 : 37)) {
     SCOPED_TRACE(size);
     WriteAll(dir_ / "t.dbt", dbt_.substr(0, size));
@@ -91,9 +92,14 @@ TEST_F(DbfMalformed, TruncatedMemoFileNeverReadsPastItsEnd) {
           EXPECT_EQ(std::get<std::string>(kRows[r][3]).rfind(std::get<std::string>(memo), 0), 0u);
         }
       }
+      ++read;
     } catch (const EDatabaseError&) {
+      ++refused;
     }
   }
+  // Both outcomes occur, so the checks above ran on cut memo files.
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // Every header byte set to values that break it: the table opens or fails
@@ -145,6 +151,7 @@ TEST_F(DbfMalformed, FlippedHeaderBytesNeverBreakTheReader) {
 // records than the file holds.
 TEST_F(DbfMalformed, RandomDamageAnywhere) {
   std::mt19937 rng(2024);
+  int opened = 0, refused = 0;
   for (int round = 0; round < 600; ++round) {
     std::string b = dbf_, m = dbt_;
     std::string& target = round % 3 == 2 ? m : b;
@@ -158,9 +165,13 @@ TEST_F(DbfMalformed, RandomDamageAnywhere) {
       EXPECT_LE(uint64_t(Le16(b, 8)) + uint64_t(t->RecordCount()) * Le16(b, 10), b.size());
       t.reset();
       ReadEverything();
+      ++opened;
     } catch (const EDatabaseError&) {
+      ++refused;
     }
   }
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(DbfMalformed, KnownDamageGivesErrorOrWarning) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ComClassScope.h"
 #include "host/ComImpl.h"
 #include "host/Creators.h"
 
@@ -47,6 +48,7 @@ int32_t CountOfNew() {
 }
 
 TEST(ComRegistry, CreationFollowsEveryRegistrationChangeInEveryThread) {
+  const test::TComClassScope scope{&kClsidObjectsCollection};
   int32_t first = 1, second = 2;
   PazCoRegisterClass(&kClsidObjectsCollection, &MakeCounted, &first);
   EXPECT_EQ(CountOfNew(), 1);
@@ -93,6 +95,7 @@ TEST(ComRegistry, CreationFollowsEveryRegistrationChangeInEveryThread) {
 }
 
 TEST(ComRegistry, FactoryMayChangeTheRegistrationsWhileCreating) {
+  const test::TComClassScope scope{&kClsidObjectsCollection, &kClsidPointObj};
   int32_t seven = 7;
   PazCoRegisterClass(&kClsidObjectsCollection, &MakeAndRegister, &seven);
   EXPECT_EQ(CountOfNew(), 7);
@@ -103,8 +106,6 @@ TEST(ComRegistry, FactoryMayChangeTheRegistrationsWhileCreating) {
   int32_t n = 0;
   HostCheck(p->Count(&n), "Count");
   EXPECT_EQ(n, 7);
-  PazCoRegisterClass(&kClsidObjectsCollection, nullptr, nullptr);
-  PazCoRegisterClass(&kClsidPointObj, nullptr, nullptr);
 }
 
 TEST(ComRegistry, NullArgumentsAreRefused) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ComClassScope.h"
 #include "data/Errors.h"
 #include "host/ComImpl.h"
 #include "platform/ComRegistry.h"
@@ -25,7 +26,7 @@ HResult MakeCollection(void* context, const Guid* iid, void** out) {
 }
 
 TEST(Creators, CreateThroughTheRegistryAndNameThemselvesWhenRefused) {
-  PazCoRegisterClass(&kClsidObjectsCollection, nullptr, nullptr);
+  const test::TComClassScope scope{&kClsidObjectsCollection, &kClsidPointObj};
   try {
     CoObjectsCollection();
     FAIL() << "created without a registered class";
@@ -47,9 +48,6 @@ TEST(Creators, CreateThroughTheRegistryAndNameThemselvesWhenRefused) {
   EXPECT_THROW(CoPointObj(), EHostError);
   PazCoRegisterClass(&kClsidPointObj, &MakeCollection, &made);
   EXPECT_THROW(CoPointObj(), EHostError);
-
-  PazCoRegisterClass(&kClsidObjectsCollection, nullptr, nullptr);
-  PazCoRegisterClass(&kClsidPointObj, nullptr, nullptr);
 }
 
 }  // namespace

@@ -43,6 +43,35 @@ TEST(CoordConv, KnownValuesBothWays) {
   }
 }
 
+// Kind 3 against values computed apart from this code, from the projection's
+// definition (R 6,371 km, standard parallel 53, central meridian 12, false
+// easting 3,000 km, false northing 5,000 km): a wrong constant used both
+// ways would still pass the round trips below. Host values are given to the
+// micrometre, so they are met within 1e-6 m; degrees within 1e-9 (0.1 mm).
+TEST(CoordConv, ConicAgainstIndependentValues) {
+  struct Case {
+    TXY lonLat;
+    TXY host;
+  };
+  const Case cases[] = {
+      {{14.42, 50.08}, {3172863.051893, 4678226.593933}},
+      {{20.0, 60.0}, {3447625.342704, 5803347.854907}},
+      {{5.5, 45.25}, {2487652.056768, 4161465.166008}},
+      {{30.0, 35.0}, {4688863.958587, 3211476.707375}},
+      {{358.0, 49.0}, {1982825.889897, 4654783.892621}},  // 2 deg west of Greenwich
+  };
+  TCoordConv conic(kCoordConic);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lonLat.x << "," << c.lonLat.y);
+    const TXY h = conic.ToHost(c.lonLat.x, c.lonLat.y);
+    EXPECT_NEAR(h.x, c.host.x, 1e-6);
+    EXPECT_NEAR(h.y, c.host.y, 1e-6);
+    const TXY f = conic.ToFile(c.host.x, c.host.y);
+    EXPECT_NEAR(f.x, c.lonLat.x, 1e-9);
+    EXPECT_NEAR(f.y, c.lonLat.y, 1e-9);
+  }
+}
+
 // Points across the plane survive a round trip host -> degrees -> host, also
 // west of the central meridian where the longitude wraps below zero.
 TEST(CoordConv, ConicRoundTrip) {

@@ -58,7 +58,8 @@ class ShpGdal : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testhost::Register(); }
   void SetUp() override {
-    if (!HaveGdal()) GTEST_SKIP() << "GDAL's ogrinfo/ogr2ogr are not installed";
+    // ./run test installs them (gdal-bin): their absence fails the test.
+    ASSERT_TRUE(HaveGdal()) << "GDAL's ogrinfo/ogr2ogr are missing";
     dir_ = fs::temp_directory_path() /
            ("paz_shp_gdal_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -127,7 +127,7 @@ TEST(ModuleExports, ExactlyTheSevenEntryPoints) {
     if (fields >> address >> type >> name) names.push_back(name);
   }
   const int status = pclose(pipe);
-  if (status != 0 && names.empty()) GTEST_SKIP() << "nm is not available";
+  ASSERT_EQ(status, 0) << "nm failed or is missing (binutils): " << command;
   std::sort(names.begin(), names.end());
   const std::vector<std::string> expected = {"FinalizePlugin",  "GetCommandCount", "GetCommandIndex",
                                              "GetCommandName",  "InitializePlugin", "MessageProc",
