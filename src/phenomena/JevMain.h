@@ -10,6 +10,7 @@
 // layer), JevExport.cc, JevImport.cc and JevManager.cc (the runs).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,6 +125,11 @@ class TJevyDlg : public TForm {
   std::unique_ptr<TBufStream> ShxStream;
   bool LocateMode = true;
   bool RawText = false;
+  // Records of the last imported file of kinds the module does not read
+  // (multipoints and others), passed over with their attribute rows.
+  int SkippedShapes = 0;
+  // How often a long run shows progress and lets messages through.
+  std::chrono::milliseconds ProgressInterval{201};
 
   // The pick list of the grid's value column.
   TStrings& PickList() { return G.Column(2).PickList; }
