@@ -271,7 +271,11 @@ void TJevyDlg::ImportShapefile(bool ShowCount, const std::string& FileName) {
           // The row is written before the object enters the layer, so that a
           // value the table refuses leaves neither of them behind.
           try {
-            if (LocateMode && TableJev.Locate("ID", db::TValue(int64_t{id})))
+            // A text ID column holds the number as text.
+            const db::TValue key = TableJev.FieldByName("ID").IsText()
+                                       ? db::TValue(std::to_string(id))
+                                       : db::TValue(int64_t{id});
+            if (LocateMode && TableJev.Locate("ID", key))
               TableJev.Edit();
             else
               TableJev.Append();
