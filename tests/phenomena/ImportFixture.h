@@ -61,6 +61,10 @@ struct TShpFiles {
   int lengthDelta = 0;
   // Bytes appended after the last record.
   std::string tail;
+  // Record index -> the content length its header claims, in words.
+  std::vector<std::pair<int, uint32_t>> claimedWords;
+  // Record index -> the offset its index entry gives, in words.
+  std::vector<std::pair<int, uint32_t>> indexOffsets;
 };
 
 // Writes base.shp (and base.shx) from the records.
@@ -75,8 +79,14 @@ inline void WriteShapefile(const std::string& base, const TShpFiles& f) {
     }
     const std::string& c = f.records[i];
     if (type == 0 && c.size() >= 4) type = static_cast<unsigned char>(c[0]);
-    body.BE(static_cast<uint32_t>(i + 1)).BE(static_cast<uint32_t>(c.size() / 2)).Raw(c);
-    index.BE(offset / 2).BE(static_cast<uint32_t>(c.size() / 2));
+    uint32_t words = static_cast<uint32_t>(c.size() / 2);
+    for (auto [at, w] : f.claimedWords)
+      if (at == static_cast<int>(i)) words = w;
+    uint32_t indexOffset = offset / 2;
+    for (auto [at, o] : f.indexOffsets)
+      if (at == static_cast<int>(i)) indexOffset = o;
+    body.BE(static_cast<uint32_t>(i + 1)).BE(words).Raw(c);
+    index.BE(indexOffset).BE(words);
     offset += 8 + static_cast<uint32_t>(c.size());
   }
   body.Raw(f.tail);

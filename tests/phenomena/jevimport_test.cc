@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "ImportFixture.h"
 #include "platform/FileNames.h"
@@ -329,6 +330,150 @@ TEST_F(TImportTest, FindJevByFileTakesTheLowestCodeOfNameAndDirectory) {
   EXPECT_TRUE(dlg->TableDbf.Active());
   EXPECT_FALSE(dlg->BtnAll.Enabled());
 }
+
+}  // namespace
+}  // namespace paz::test
+
+namespace paz::test {
+namespace {
+
+// Bad input: each case fails with a message naming the file, and the objects
+// imported before the fault keep their rows.
+struct TMalformed {
+  const char* name;
+  std::function<void(const std::string& base)> write;
+  const char* lengthAnswer;  // answer to "Pokračovat?", null: not asked
+  const char* message;       // part of the error
+  int objects;               // objects (and rows) imported before it
+};
+
+std::string Patched(std::string content, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) content[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return content;
+}
+
+void ThreeRows(const std::string& base) {
+  WriteDbf(base, SourceFields(), {NamedRow("A"), NamedRow("B"), NamedRow("C")});
+}
+
+void WriteWith(const std::string& base, const std::function<void(TShpFiles&)>& change) {
+  TShpFiles f = ThreeLines();
+  change(f);
+  WriteShapefile(base, f);
+  ThreeRows(base);
+}
+
+const TMalformed kMalformed[] = {
+    {"ShorterThanHeader", [](auto& b) { WriteWith(b, [](TShpFiles& f) { f.lengthDelta = 50; }); },
+     nullptr, "Chybná délka souboru", 0},
+    {"HeaderOnlyPart",
+     [](auto& b) {
+       WriteFile(b + ".shp", TBytes().BE(9994).Zeros(40).str());
+       ThreeRows(b);
+     },
+     nullptr, "Chybná délka souboru", 0},
+    {"NotAShapefile",
+     [](auto& b) {
+       TBytes shp;
+       shp.Header(50, 3, 0, 0, 1, 1);
+       std::string bytes = shp.str();
+       bytes[3] = 1;
+       WriteFile(b + ".shp", bytes);
+       ThreeRows(b);
+     },
+     nullptr, "není shapefile", 0},
+    {"LongerAnsweredNo",
+     [](auto& b) { WriteWith(b, [](TShpFiles& f) { f.tail = std::string(16, '\0'); }); }, "No",
+     "Chybná délka souboru", 0},
+    // Without the index the bytes past the header's length are read as a record.
+    {"LongerAnsweredYes",
+     [](auto& b) {
+       WriteWith(b, [](TShpFiles& f) {
+         f.withShx = false;
+         f.tail = std::string(16, '\0');
+       });
+     },
+     "Yes",
+     "Chybná délka záznamu", 3},
+    {"ContentLengthBeyondFile",
+     [](auto& b) {
+       WriteWith(b, [](TShpFiles& f) {
+         f.withShx = false;
+         f.claimedWords = {{1, 100000}};
+       });
+     },
+     nullptr, "Chybná délka záznamu 2", 1},
+    {"PointCountBeyondContent",
+     [](auto& b) {
+       WriteWith(b, [](TShpFiles& f) { f.records[1] = Patched(f.records[1], 40, 1000); });
+     },
+     nullptr, "Chyba zpracování typu 3", 1},
+    {"PartIndexBeyondPoints",
+     [](auto& b) {
+       WriteWith(b, [](TShpFiles& f) { f.records[2] = Patched(f.records[2], 44, 7); });
+     },
+     nullptr, "Chyba zpracování typu 3", 2},
+    {"NaNCoordinate",
+     [](auto& b) {
+       WriteWith(b, [](TShpFiles& f) { f.records[1] = LineRec(0, NAN, 1, 1); });
+     },
+     nullptr, "Chyba zpracování typu 3", 1},
+    {"IndexPointsOutsideFile",
+     [](auto& b) { WriteWith(b, [](TShpFiles& f) { f.indexOffsets = {{1, 9999999}}; }); },
+     nullptr, "Chybný odkaz indexu", 1},
+    {"FewerRowsThanShapes",
+     [](auto& b) {
+       WriteShapefile(b, ThreeLines());
+       WriteDbf(b, SourceFields(), {NamedRow("A"), NamedRow("B")});
+     },
+     nullptr, "nemá řádek pro záznam 3", 2},
+    {"BrokenDbfHeader",
+     [](auto& b) {
+       WriteShapefile(b, ThreeLines());
+       WriteFile(b + ".dbf", std::string("\x03\x7c\x01\x01", 4) + std::string(20, '\xff'));
+     },
+     nullptr, "SilniceL.dbf", 0},
+    {"MissingDbf", [](auto& b) { WriteShapefile(b, ThreeLines()); }, nullptr,
+     "SilniceL.dbf neexistuje", 0},
+};
+
+class ImportMalformed : public TImportTest, public ::testing::WithParamInterface<TMalformed> {};
+
+TEST_P(ImportMalformed, FailsNamingTheFileAndKeepsObjectsPairedWithRows) {
+  const TMalformed& c = GetParam();
+  MakeWorkspace(TStorage::MapDatabase);
+  const std::string base = src_ / "SilniceL";
+  c.write(base);
+  if (c.lengthAnswer) backend_.OnMessage("Pokračovat?", c.lengthAnswer);
+  auto dlg = ImportDialog("SilniceL", src_.path());
+  dlg->Btn.SetEnabled(true);
+  std::string message;
+  try {
+    dlg->ImportShapefile(false, base + ".shp");
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  EXPECT_NE(message.find(base), std::string::npos) << message;
+  EXPECT_EQ(dlg->Count, c.objects);
+  EXPECT_EQ(static_cast<int>(LayerObjects(201).size()) - 1, c.objects);
+  if (c.objects > 0) {
+    const std::string names[] = {"5|A", "6|B", "7|C"};
+    std::string expected;
+    for (int i = 0; i < c.objects; ++i) expected += (i ? ";" : "") + names[i];
+    EXPECT_EQ(IdNames("SilniceL"), expected);
+  } else {
+    EXPECT_EQ(RowCount("SilniceL"), 0);
+  }
+  // The streams are closed and the template is back in TableDbf.
+  EXPECT_EQ(dlg->ShpStream, nullptr);
+  EXPECT_EQ(dlg->ShxStream, nullptr);
+  EXPECT_FALSE(dlg->ProgressBar.Visible());
+  EXPECT_EQ(dlg->LastShortPath, ResolveFileCase(dlg->TemplatePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportMalformed, ::testing::ValuesIn(kMalformed),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace paz::test
