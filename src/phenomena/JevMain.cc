@@ -217,6 +217,7 @@ void TJevyDlg::FormDestroy() {
 void TJevyDlg::FormShow(TComponent&) {}
 
 bool TJevyDlg::Init(IQMapView* view, const std::string& caption, bool showPanel) {
+  if (!view) throw EHostError("Příkaz potřebuje mapový pohled");
   ComPtr<IMap> map;
   HostCheck(view->GetActiveMap(map.out()), "IQMapView.GetActiveMap");
   if (!map) throw EHostError("Mapový pohled nemá aktivní mapu");

@@ -4,7 +4,9 @@
 
 #include "data/Aliases.h"
 #include "data/Format.h"
+#include "phenomena/JevMain.h"
 #include "platform/Shell.h"
+#include "plugin/Plugin.h"
 
 namespace paz {
 
@@ -27,6 +29,11 @@ constexpr const char* kHelpPage = "Modules/PAZ.htm";
   const size_t bar = menuPath.find_last_of('|');
   const std::string caption(bar == std::string_view::npos ? menuPath : menuPath.substr(bar + 1));
   throw EPazError(Format("Funkce \"%s\" zatím není k dispozici", caption.c_str()));
+}
+
+// The dialog commands work on the map view the host sends with them.
+void RequireView(IQMapView* view) {
+  if (!view) throw EHostError("Příkaz potřebuje mapový pohled");
 }
 
 void DescribeButton(TCommandInfo& info, uint32_t flags, const char* menuPath, const char* hint,
@@ -86,14 +93,28 @@ bool TJevyExportCmd::Describe(TCommandInfo& info) {
   return true;
 }
 
-bool TJevyExportCmd::Execute(IQMapView*) { RaiseNotAvailable(kExportCaption); }
+bool TJevyExportCmd::Execute(IQMapView* view) {
+  RequireView(view);
+  TJevyDlg dialog(nullptr, HostApp());
+  if (!dialog.Init(view, "Export jevů (SHP)", true)) return true;
+  dialog.PrepareRole(TJevyRole::Export);
+  dialog.ShowModal();
+  return true;
+}
 
 bool TJevyImportCmd::Describe(TCommandInfo& info) {
   DescribeButton(info, 1, kImportCaption, "Import jevů|", "IMPORT");
   return true;
 }
 
-bool TJevyImportCmd::Execute(IQMapView*) { RaiseNotAvailable(kImportCaption); }
+bool TJevyImportCmd::Execute(IQMapView* view) {
+  RequireView(view);
+  TJevyDlg dialog(nullptr, HostApp());
+  if (!dialog.Init(view, "Import jevů (SHP)", true)) return true;
+  dialog.PrepareRole(TJevyRole::Import);
+  dialog.ShowModal();
+  return true;
+}
 
 bool TJevyDeleteCmd::Describe(TCommandInfo& info) {
   info.SetFlags(1);
@@ -101,7 +122,32 @@ bool TJevyDeleteCmd::Describe(TCommandInfo& info) {
   return true;
 }
 
-bool TJevyDeleteCmd::Execute(IQMapView*) { RaiseNotAvailable(kDeleteCaption); }
+bool TJevyDeleteCmd::Execute(IQMapView* view) {
+  RequireView(view);
+  ComPtr<Obj> current;
+  HostCheck(view->GetActualObject(current.out()), "IQMapView.GetActualObject");
+  if (current) {
+    // The manager works on the map of the current object.
+    ComPtr<IUnknown> layerObject;
+    HostCheck(current->GetLayer(layerObject.out()), "Obj.GetLayer");
+    ComPtr<ILayer> layer = layerObject.As<ILayer>();
+    ComPtr<IMap> objectMap, activeMap;
+    if (layer) HostCheck(layer->GetMap(objectMap.out()), "ILayer.GetMap");
+    HostCheck(view->GetActiveMap(activeMap.out()), "IQMapView.GetActiveMap");
+    if (objectMap && !SameObject(objectMap.get(), activeMap.get()))
+      HostCheck(view->SetActiveMap(objectMap.get()), "IQMapView.SetActiveMap");
+  }
+  TJevyDlg dialog(nullptr, HostApp());
+  if (!dialog.Init(view, "Správce jevů", false)) return true;
+  if (current) {
+    int32_t number = 0;
+    HostCheck(current->GetLayerNumber(&number), "Obj.GetLayerNumber");
+    if (dialog.FindJevByLayer(number)) dialog.NameDbf.SetText(dialog.TemplatePath());
+  }
+  dialog.PrepareRole(TJevyRole::Manager);
+  dialog.ShowModal();
+  return true;
+}
 
 void RegisterCommands(TPluginCmds& registry) {
   registry.Register(CommandClassOf<TJevyHelpCmd>());

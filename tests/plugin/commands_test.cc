@@ -125,9 +125,10 @@ TEST_F(CommandsTest, ExecutingASeparatorOrAnUnfinishedCommandFailsClearly) {
       {1, "Funkce \"Číselník...\" zatím není k dispozici"},
       {3, "Funkce \"Vložit...\" zatím není k dispozici"},
       {4, "Funkce \"Upravit...\" zatím není k dispozici"},
-      {5, "Funkce \"Export...\" zatím není k dispozici"},
-      {6, "Funkce \"Import...\" zatím není k dispozici"},
-      {8, "Funkce \"Správce jevů...\" zatím není k dispozici"},
+      // The dialog commands need the map view the host sends with them.
+      {5, "Příkaz potřebuje mapový pohled"},
+      {6, "Příkaz potřebuje mapový pohled"},
+      {8, "Příkaz potřebuje mapový pohled"},
   };
   for (const Case& c : cases) {
     try {
