@@ -31,3 +31,7 @@ render Brezina.svg
 
 # Answers for the module's own dialogs and message boxes.
 message type=error always press OK
+# The phenomenon dialogs of export, import and the manager are closed unused.
+form JevyDlg always
+  close
+end
