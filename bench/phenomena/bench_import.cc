@@ -33,7 +33,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLines = 200000;
+// PAZ_IMPORT_LINES runs a smaller file (a quick look; the targets are for 200,000).
+const int kLines = [] {
+  const char* n = std::getenv("PAZ_IMPORT_LINES");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 200000;
+}();
 constexpr int kVertices = 10;
 constexpr int kRuns = 3;  // timed runs of each benchmark, after one untimed
 
