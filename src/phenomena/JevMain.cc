@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "catalogue/JevCis.h"
-#include "data/BStream.h"
 #include "data/Aliases.h"
+#include "data/BStream.h"
 #include "data/DbUtils.h"
 #include "data/Strings.h"
 #include "host/Creators.h"
@@ -20,7 +20,6 @@ constexpr int kClientWidth = 545;
 constexpr int kClientHeight = 279;
 constexpr int kPanel1Height = 74;
 constexpr int kPanel2Height = 107;
-constexpr int kNameColumnWidth = 70;
 constexpr int kDescriptionColumnWidth = 380;
 constexpr int kValueColumnWidth = 140;
 constexpr const char* kFolderSetting = "JevyDlg.Directory";

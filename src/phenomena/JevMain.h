@@ -221,7 +221,6 @@ class TJevyDlg : public TForm {
   // closed and without a connection string; reopens TableJev afterwards.
   void AlterJevTable(const std::vector<std::string>& statements);
   void EndRun(bool startedByAll);
-  std::string loadedTemplate_;
 };
 
 }  // namespace paz

@@ -94,6 +94,17 @@ bool TJevyDlg::OpenJevTable(bool Create) {
       if (!Create) return false;
       CopyFileOver(TemplatePath(), path);
       created = path;
+      // A template with memo columns keeps their texts in its .dbt; the
+      // table is unreadable without one beside it.
+      const std::string memo = AliasDir + Adresar + std::string(1, kPathDelim) + Jev + ".dbt";
+      if (FileExists(memo)) {
+        try {
+          CopyFileOver(memo, DataDir + Jev + ".dbt");
+        } catch (const EFileError&) {
+          RemoveCreated(path);
+          throw;
+        }
+      }
     }
     SetDbfTable(TableJev, path);
     sqlTable = SqlName(SqlTableName("dBase;" + DelBackslash(DataDir), Jev));

@@ -92,6 +92,9 @@ class TUiBackend {
   // Pending messages are let through (mid-run user actions).
   virtual void ProcessMessages() = 0;
   virtual void ShowHelp(const std::string& /*helpFile*/, int /*context*/) {}
+  // What a script asked to be shown of a form (its "show" action) goes to
+  // the session log; a backend with a real screen has nothing to add.
+  virtual void Note(const std::string& /*text*/) {}
 };
 
 // The installed backend, creating the module's default one when none is.

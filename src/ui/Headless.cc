@@ -96,6 +96,9 @@ std::string FormatRecord(const TUiRecord& r) {
     case K::Help:
       line = "help file=" + Quote(r.Text) + Format(" context=%d", r.Result);
       break;
+    case K::Note:
+      line = "show " + r.Text;
+      break;
   }
   if (r.Unscripted) line += " UNSCRIPTED";
   return line;
@@ -284,6 +287,13 @@ void THeadlessBackend::ShowModal(TForm& form) {
   records_[index].Result = closed.Result;
   records_[index].Closed = true;
   Log(closed);
+}
+
+void THeadlessBackend::Note(const std::string& text) {
+  TUiRecord r;
+  r.Kind = TUiRecord::TKind::Note;
+  r.Text = text;
+  Record(r);
 }
 
 void THeadlessBackend::FormShown(TForm& form) {

@@ -51,7 +51,7 @@ struct TUiHandler {
 };
 
 struct TUiRecord {
-  enum class TKind { Form, ModelessForm, Message, Folder, Beep, Help };
+  enum class TKind { Form, ModelessForm, Message, Folder, Beep, Help, Note };
   TKind Kind = TKind::Form;
   std::string Name;                  // form name
   std::string Caption;               // form or box caption, folder title
@@ -126,6 +126,7 @@ class THeadlessBackend : public TUiBackend {
   void FlushKeyboardMessages() override { ++keyboardFlushes_; }
   void ProcessMessages() override;
   void ShowHelp(const std::string& helpFile, int context) override;
+  void Note(const std::string& text) override;
 
   int KeyboardFlushes() const { return keyboardFlushes_; }
 

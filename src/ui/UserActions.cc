@@ -133,6 +133,35 @@ std::string PropertyText(TComponent& c, const std::string& property, const TUiAc
   Fail(a, ControlLabel(c) + " nemá vlastnost \"" + property + "\"");
 }
 
+// The "show" action: a grid's rows (or, given a cell, its pick list),
+// any other control's text, each as one line of the session log.
+void ShowControl(TComponent& c, const TUiAction& a) {
+  if (auto* grid = dynamic_cast<TCustomGrid*>(&c)) {
+    if (!a.Args.empty()) {
+      const int col = IntArg(a, 0), row = IntArg(a, 1);
+      // What the cell's list would offer, also in a grid the user only reads.
+      if (grid->OnPickListDropdown) grid->OnPickListDropdown(*grid, col, row);
+      std::string items;
+      for (const std::string& item : grid->Column(col).PickList)
+        items += (items.empty() ? "" : ", ") + item;
+      UiBackend().Note(Format("%s[%d,%d] pick: %s", c.Name().c_str(), col, row, items.c_str()));
+      return;
+    }
+    for (int r = 0; r < grid->RowCount(); ++r) {
+      std::string line;
+      for (int col = 0; col < grid->ColCount(); ++col)
+        line += (col ? " | " : "") + grid->Cells(col, r);
+      UiBackend().Note(Format("%s[%d]: %s", c.Name().c_str(), r, line.c_str()));
+    }
+    return;
+  }
+  if (auto* control = dynamic_cast<TControl*>(&c)) {
+    UiBackend().Note(c.Name() + ": " + control->Text());
+    return;
+  }
+  Fail(a, ControlLabel(c) + " nelze zobrazit");
+}
+
 }  // namespace
 
 TComponent& FindOnForm(TForm& form, const std::string& name) {
@@ -289,6 +318,8 @@ void PlayAction(TForm& form, const TUiAction& a) {
       } else {
         grid.ChoosePick(col, row, Arg(a, 2));
       }
+    } else if (verb == "show") {
+      ShowControl(c, a);
     } else if (verb == "ellipsis") {
       if (auto* e = dynamic_cast<TEdit*>(&c)) {
         e->ButtonClick();

@@ -23,6 +23,8 @@
 //   ellipsis <edit>  |  ellipsis <grid> <col> <row>   the ellipsis button
 //   mark     <grid> <row> [ctrl|shift]        click the marker column
 //   drag     <grid> <from row> <to row>       drag a row and drop it on another
+//   show     <control> [<col> <row>]          write to the session log: a grid's rows
+//                                             (with a cell: its pick list), else the text
 //   focus    <control>                        move the focus
 //   esc | enter                               the form's cancel / default button
 //   close    [result]                         the close box (result 2 when omitted)

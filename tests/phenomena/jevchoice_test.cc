@@ -187,6 +187,24 @@ TEST_F(JevChoiceTest, CatalogueRowWithoutJevIsNamed) {
                               "Jev A088 vrstvy 202 nemá v číselníku vyplněný název tabulky (Jev)."});
 }
 
+TEST_F(JevChoiceTest, CatalogueRowWithImpossibleLayerIsNotChosen) {
+  MakeWorkspace(TStorage::MapDatabase);
+  jevy_[1].Vrstva = 12000;
+  std::filesystem::remove(catalogue_);
+  WriteCatalogue(true);
+  auto dlg = Insert();
+  Showing(backend_, *dlg, [&] {
+    backend_.OnForm("JevDialog",
+                    {{"click", "TL", {"Doprava", "A088 Cyklostezky", "Cyklostezky (CyklaL)"}},
+                     {"press", "Btn"}});
+    dlg->NameDbf.ButtonClick();
+  });
+  EXPECT_EQ(ErrorTexts(), std::vector<std::string>{
+                              "Jev A088 (CyklaL) má v číselníku neplatné číslo vrstvy 12000."});
+  EXPECT_EQ(dlg->NameDbf.Text(), "");
+  EXPECT_FALSE(dlg->TableDbf.Active());
+}
+
 class JevNoCatalogueTest : public test::TJevTest {
  protected:
   void SetUp() override {

@@ -184,6 +184,26 @@ TEST_P(JevTablesTest, YesOpensTheStructureEditorAndTheTableComesBack) {
   SetTableStructureEditor(old);
 }
 
+TEST_P(JevTablesTest, TemplateWithMemoGivesAWorkingTable) {
+  auto jevy = test::StandardCatalogue();
+  jevy[0].Fields.push_back(db::TDbfField::Memo("POZNAMKA"));
+  MakeWorkspace(GetParam(), jevy);
+  auto dlg = Chosen("SilniceL");
+  ASSERT_TRUE(dlg->OpenJevTable(true));
+  const int row = [&] {
+    for (int r = 0; r < dlg->G.RowCount(); ++r)
+      if (dlg->G.Cells(0, r) == "POZNAMKA") return r;
+    return -1;
+  }();
+  ASSERT_GE(row, 0);
+  dlg->G.SetCells(2, row, "Dlouhá poznámka k silnici");
+  ASSERT_TRUE(dlg->SaveGridRow(true, 7));
+  dlg->TableJev.Close();
+  ASSERT_TRUE(dlg->OpenJevTable(false));
+  ASSERT_TRUE(dlg->TableJev.Locate("ID", db::TValue(int64_t{7})));
+  EXPECT_EQ(dlg->TableJev.FieldByName("POZNAMKA").AsString(), "Dlouhá poznámka k silnici");
+}
+
 TEST_P(JevTablesTest, SaveGridRowWritesTheGridAndTheId) {
   MakeWorkspace(GetParam());
   auto dlg = Chosen("SilniceL");

@@ -230,7 +230,8 @@ TEST_F(ModuleTest, ErrorsAreShownInTheModulesBoxAndGiveZero) {
   } cases[] = {
       {2, 20, nullptr, "Příkaz TSeparatorItem nemá operaci Execute."},
       {5, 21, args, "Příkaz TJevyExportCmd nemá operaci ExecuteWithArguments."},
-      {5, 20, nullptr, "Funkce \"Export...\" zatím není k dispozici."},
+      // The dialog commands need the host's map view.
+      {5, 20, nullptr, "Příkaz potřebuje mapový pohled."},
       {9, 30, nullptr, "Index seznamu je mimo rozsah (9)."},
   };
   std::vector<std::string> expected;

@@ -112,6 +112,36 @@ folder adresáře choose "/data/export dir"
   EXPECT_TRUE(backend.PendingHandlers().empty());
 }
 
+TEST_F(SessionScriptTest, ShowWritesControlsToTheLog) {
+  std::vector<std::string> log;
+  backend.SetLogSink([&](const std::string& line) { log.push_back(line); });
+  LoadSessionScript(backend, R"S(form KindsDlg
+  set Dir /data
+  show Dir
+  show G
+  show G 2 1
+  close
+end
+)S");
+  TKindsDlg dlg;
+  int dropDowns = 0;
+  dlg.G.OnPickListDropdown = [&](TComponent&, int, int row) {
+    ++dropDowns;
+    dlg.G.Column(2).PickList = {"row " + std::to_string(row)};
+  };
+  // The grid only shows its lists: the user could not drop one down.
+  dlg.G.Options &= ~goEditing;
+  dlg.G.SetCells(0, 1, "STAV_ID");
+  dlg.G.SetCells(2, 0, "7");
+  EXPECT_EQ(dlg.ShowModal(), mrCancel);
+  EXPECT_EQ(dropDowns, 1);
+  const std::vector<std::string> shown(log.begin() + 1, log.end() - 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"show Dir: /data", "show G[0]:  |  | 7",
+                                             "show G[1]: STAV_ID |  | ", "show G[2]:  |  | ",
+                                             "show G[2,1] pick: row 1"}))
+      << log.front();
+}
+
 TEST_F(SessionScriptTest, FailedExpectationNamesTheLine) {
   LoadSessionScript(backend, "form KindsDlg\n  expect Btn caption Storno\nend\n", "t.script");
   TKindsDlg dlg;

@@ -83,12 +83,16 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
                                     "exec \"Nápověda...\"\n"
                                     "expect Zandor/Modules/PAZ.htm\n"
                                     "exec 5\n"
-                                    "expect \"Export...\"\n"
+                                    "expect \"Export jevů (SHP)\"\n"
+                                    "exec 2\n"
                                     "send PAZ.JevyExportCmd 30\n"
                                     "send \"PAZ|-\" 10\n"
                                     "render out.svg\n"
                                     "save-map Mapy/Kopie.map\n"
-                                    "message type=error always press OK\n");
+                                    "message type=error always press OK\n"
+                                    "form JevyDlg\n"
+                                    "  close\n"
+                                    "end\n");
   const TRun run = Session(script);
   ASSERT_EQ(run.status, 0) << run.output;
   // The menu and toolbar from the module's records.
@@ -109,7 +113,8 @@ TEST_F(ZandorSession, ScriptedSessionRunsEndToEnd) {
   EXPECT_TRUE(Has(run, "shell: otevřít " + Ws() + "/Zandor/Modules/PAZ.htm")) << run.output;
   // The module's error box, answered by the script, and the result it gave.
   EXPECT_TRUE(Has(run, "modul: message type=error")) << run.output;
-  EXPECT_TRUE(Has(run, "PAZ.JevyExportCmd [5], zpráva 20 -> 0"));
+  EXPECT_TRUE(Has(run, "PAZ.JevyExportCmd [5], zpráva 20 -> 1"));
+  EXPECT_TRUE(Has(run, "PAZ.SeparatorItem [2], zpráva 20 -> 0"));
   EXPECT_TRUE(Has(run, "PAZ.JevyExportCmd [5], zpráva 30 -> 1"));
   // Code 10 gets a record to fill, not the view.
   EXPECT_TRUE(
@@ -129,9 +134,9 @@ TEST_F(ZandorSession, MissingAnswerStopsTheSessionNamingTheBox) {
                                   "exec Export\n"
                                   "echo not reached\n"));
   EXPECT_EQ(run.status, 3) << run.output;
-  EXPECT_TRUE(Has(run, "řádek 2: skript neurčuje odpověď, příkaz zastaven: message type=error"))
+  EXPECT_TRUE(Has(run, "řádek 2: skript neurčuje odpověď, příkaz zastaven: form name=\"JevyDlg\""))
       << run.output;
-  EXPECT_TRUE(Has(run, "Export...")) << run.output;
+  EXPECT_TRUE(Has(run, "Export jevů (SHP)")) << run.output;
   EXPECT_FALSE(Has(run, "\nnot reached"));
   EXPECT_TRUE(Has(run, "Relace zastavena."));
 }
@@ -168,12 +173,14 @@ TEST_F(ZandorSession, ScriptMistakesAreReportedBeforeTheModuleRuns) {
 }
 
 TEST_F(ZandorSession, OneCommandFromTheCommandLine) {
-  const std::string answers = Script("answers.zs", "message type=error press OK\n");
+  const std::string answers = Script("answers.zs", "form JevyDlg\n  close\nend\n");
   const TRun run = Zandor(
       "--registry registry --map Mapy/Brezina.map --script " + Quote(answers) + " exec Import...",
       Ws());
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(Has(run, "PAZ.JevyImportCmd [6], zpráva 20 -> 0")) << run.output;
+  EXPECT_TRUE(Has(run, "modul: form name=\"JevyDlg\" caption=\"Import jevů (SHP)\" result=2"))
+      << run.output;
+  EXPECT_TRUE(Has(run, "PAZ.JevyImportCmd [6], zpráva 20 -> 1")) << run.output;
 }
 
 TEST(ZandorCommandLine, UsageAndModuleErrors) {

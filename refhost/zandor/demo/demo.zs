@@ -1,6 +1,8 @@
 # The demo session of `./run demo`, played in the demo workspace (paths are
 # relative to it): the module's menu, then the demo map and every command of
 # the menu on it. Commands that are still to come answer with their error box.
+# The export, import and manager dialogs open on the map; in each the user
+# chooses a phenomenon and looks at its attribute grid and pick lists.
 
 menu
 open-map Mapy/Brezina.map
@@ -31,7 +33,44 @@ render Brezina.svg
 
 # Answers for the module's own dialogs and message boxes.
 message type=error always press OK
-# The phenomenon dialogs of export, import and the manager are closed unused.
-form JevyDlg always
+
+# Export: roads. The grid's rows, then the pick lists of POVRCH and STAV_ID.
+form JevyDlg
+  ellipsis NameDbf
+  show EditJev
+  show LabelTyp
+  show G
+  show G 2 7
+  show G 2 9
   close
+end
+form JevDialog
+  click TL "Doprava" "A001 Silniční doprava" "Silnice I. až III. třídy (SilniceL)"
+  press Btn
+end
+
+# Import: water courses, with all columns shown.
+form JevyDlg
+  ellipsis NameDbf
+  check AllItemShow on
+  show EditJev
+  show G
+  close
+end
+form JevDialog
+  click TL "Vodní hospodářství" "A010 Vodní toky a plochy" "Vodní tok (VodniTokL)"
+  press Btn
+end
+
+# Manager: railway lines and the pick list of ELEKTRIF.
+form JevyDlg
+  ellipsis NameDbf
+  show EditJev
+  show G
+  show G 2 4
+  close
+end
+form JevDialog
+  click TL "Doprava" "A002 Železniční doprava" "Železniční trať (ZeleznicniTratL)"
+  press Btn
 end
