@@ -86,4 +86,10 @@ if [ -n "$first" ]; then
   ogrinfo -ro -so -al "$first"
   echo
 fi
-echo "== done. The demo map drawn: $DEMO/mapdb/Brezina.svg"
+
+# The tree the export wrote, imported with "Importovat vše" into a new map.
+session mapdb demo-import.zs import
+echo "== the import protocol ($DEMO/mapdb/Pracovni/ImportPAZ.txt):"
+cat "$DEMO/mapdb/Pracovni/ImportPAZ.txt"
+echo
+echo "== done. The demo map drawn: $DEMO/mapdb/Brezina.svg; the imported map: $DEMO/mapdb/Import.svg"
