@@ -302,7 +302,7 @@ void TJevyDlg::ImportShapefile(bool ShowCount, const std::string& FileName) {
           ++Count;
         }
         if (!TableDbf.Eof()) TableDbf.Next();
-        if (Clock::now() - tick >= ProgressInterval) {
+        if (Clock::now() - tick >= ImportProgressInterval) {
           ProgressBar.Position =
               static_cast<int>(std::min<int64_t>(ShpStream->Position(), ProgressBar.Max));
           Application().ProcessMessages();

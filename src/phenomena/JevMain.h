@@ -139,8 +139,8 @@ class TJevyDlg : public TForm {
   // Records of the last imported file of kinds the module does not read
   // (multipoints and others), passed over with their attribute rows.
   int SkippedShapes = 0;
-  // How often a long run shows progress and lets messages through.
-  std::chrono::milliseconds ProgressInterval{201};
+  // The same for an import.
+  std::chrono::milliseconds ImportProgressInterval{201};
 
   // The pick list of the grid's value column.
   TStrings& PickList() { return G.Column(2).PickList; }

@@ -25,14 +25,6 @@ constexpr const char* kDeleteCaption = "PAZ|Správce jevů...";
 constexpr const char* kToolbar = "PAZ";
 constexpr const char* kHelpPage = "Modules/PAZ.htm";
 
-// A command whose working body arrives with its dialog says so plainly
-// instead of pretending to have run.
-[[noreturn]] void RaiseNotAvailable(std::string_view menuPath) {
-  const size_t bar = menuPath.find_last_of('|');
-  const std::string caption(bar == std::string_view::npos ? menuPath : menuPath.substr(bar + 1));
-  throw EPazError(Format("Funkce \"%s\" zatím není k dispozici", caption.c_str()));
-}
-
 // The dialog commands work on the map view the host sends with them.
 void RequireView(IQMapView* view) {
   if (!view) throw EHostError("Příkaz potřebuje mapový pohled");

@@ -221,7 +221,7 @@ TEST_F(TImportTest, StornoStopsAfterTheCurrentRecordAndKeepsPairs) {
   WriteShapefile(src_ / "SilniceL", f);
   WriteDbf(src_ / "SilniceL", SourceFields(), rows);
   auto dlg = ImportDialog("SilniceL", src_.path());
-  dlg->ProgressInterval = std::chrono::milliseconds(0);
+  dlg->ImportProgressInterval = std::chrono::milliseconds(0);
   AnswerPreview("Ne");
   backend_.DuringRun("JevyDlg", {{"press", "Btn"}}, 5);
   dlg->ShowModeless();
