@@ -55,7 +55,8 @@ TColumnDef FieldToColumn(const TDbfField& f) {
     case TDbfType::Float:
       if (f.decimals > 0) {
         c.type = TAdoType::Double;
-        c.precision = f.length;
+        // The width counts the sign and the point as well.
+        c.precision = std::max(1, f.length - 2);
         c.numericScale = f.decimals;
       } else if (f.length == 11) {
         c.type = TAdoType::Integer;

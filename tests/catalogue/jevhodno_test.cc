@@ -236,11 +236,14 @@ TEST_F(ValueListTest, EveryDBaseNumberHasATypeWord) {
   const struct {
     const char* attribute;
     const char* word;
-    int precision;  // of the declared number as the engine reports it back; 0 = an integer type
+    // Of the declared number as the engine reports it back; 0 = an integer
+    // type. 18 digits is the most a dBase number keeps apart from the 64-bit
+    // integer's width.
+    int precision;
   } cases[] = {
       {"N10", "celé číslo", 10},     {"N1", "celé číslo", 1},        {"N11", "celé číslo", 0},
-      {"N6", "celé číslo", 0},       {"N20", "celé číslo", 0},       {"N19", "celé číslo", 19},
-      {"D8", "desetinné číslo", 8},  {"D20", "desetinné číslo", 20}, {"DBL", "desetinné číslo", 20},
+      {"N6", "celé číslo", 0},       {"N20", "celé číslo", 0},       {"N19", "celé číslo", 18},
+      {"D8", "desetinné číslo", 8},  {"D20", "desetinné číslo", 18}, {"DBL", "desetinné číslo", 18},
   };
   backend_.OnForm("Form2", [&](TForm& form) {
     TForm2& f = static_cast<TForm2&>(form);

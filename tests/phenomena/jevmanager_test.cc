@@ -220,12 +220,9 @@ TEST_P(JevManagerTest, KilledSynchronisationKeepsEveryRowOfAnExistingObject) {
     for (int32_t id : objects) EXPECT_GE(left.count(id), 1u) << id;
     std::multiset<int> all(rows.begin(), rows.end());
     for (int id : left) EXPECT_TRUE(all.count(id)) << id;
-    if (GetParam() == TStorage::MapDatabase) {
-      EXPECT_EQ(left, all) << "one transaction: nothing or everything";
-    } else {
-      // dBase marks stay as written: the run was cut after killAt deletions
-      EXPECT_EQ(left.size(), all.size() - static_cast<size_t>(killAt));
-    }
+    // One run: the map database's transaction, or the dBase bulk run's
+    // journal of the records it touched, undoes a killed run as a whole.
+    EXPECT_EQ(left, all) << "nothing or everything";
 
     Manager("CyklaL")->SyncJevTable("A088_CyklaL");
     std::multiset<int> done;

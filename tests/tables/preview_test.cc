@@ -5,6 +5,9 @@
 
 #include "HostFixture.h"
 #include "TestDir.h"
+#include "base/Errors.h"
+#include "db/Catalog.h"
+#include "db/DataSet.h"
 #include "platform/Ini.h"
 #include "tables/Preview.h"
 #include "ui/UserActions.h"
@@ -86,7 +89,11 @@ std::string Dump(const std::string& ini) {
 }
 
 TEST_F(Preview, DatabaseViewEntriesAndTheHostCommand) {
+  // The host opens the table it is told to show: the map database has it.
   const std::string mdb = dir_ / "Obec.mdb";
+  db::TCatalog().Create("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + mdb);
+  db::ExecuteSql(ConnectionStringOf("Access;" + mdb),
+                 "create table [A001_SilniceL] (ID integer, NAZEV varchar(20))");
   const std::string fields =
       "Dbf6_PAZ.Dbf1=PAZ,A001_SilniceL;Access;" + mdb +
       "\nDbf6_PAZ.Field1=PAZ.ID\nDbf6_PAZ.Field2=PAZ.NAZEV\nDbf6_PAZ.Connect=PAZ.ID,E,\n";
@@ -129,7 +136,8 @@ TEST_F(Preview, StatementWithoutBracketsGivesAnEmptyTableName) {
   OpenTable(ds, "Holy", {TDbfField::Numeric("ID", 5)});
   ds.SetCommandText("select * from Holy");
   ds.Open();
-  ShowInHostDatabaseView(app_.get(), ini, "m.mdb", ds);
+  // The host refuses a view without a table; the entries are written first.
+  EXPECT_THROW(ShowInHostDatabaseView(app_.get(), ini, "m.mdb", ds), EHostError);
   EXPECT_EQ(TIniFile(ini).ReadString("Dbf6_PAZ", "Dbf1", ""), "PAZ,;Access;m.mdb");
 }
 
