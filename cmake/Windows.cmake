@@ -6,7 +6,7 @@
 add_link_options(-static -static-libgcc -static-libstdc++)
 # Windows headers: the wide (UTF-16) API, nothing of the GDI min/max macros.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601
-  __USE_MINGW_ANSI_STDIO=1)
+  __USE_MINGW_ANSI_STDIO=1 _USE_MATH_DEFINES)
 # Doubles rounded as doubles (SSE2), not in the x87's wider registers.
 add_compile_options(-msse2 -mfpmath=sse)
 

@@ -1,6 +1,7 @@
 // The module's and the program's file names from the system's module list.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win/WideText.h"
@@ -17,7 +18,12 @@ std::string FileNameOf(HMODULE module) {
   for (;;) {
     const DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
-    if (n < buffer.size()) return win::Narrow(std::wstring_view(buffer.data(), n));
+    if (n < buffer.size()) {
+      // The module's paths use "/" (kPathDelim), which the system accepts as well.
+      std::string path = win::Narrow(std::wstring_view(buffer.data(), n));
+      std::replace(path.begin(), path.end(), '\\', '/');
+      return path;
+    }
     buffer.resize(buffer.size() * 2);
   }
 }

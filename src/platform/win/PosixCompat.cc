@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -78,26 +79,46 @@ int paz_rename(const char* from, const char* to) {
   return -1;
 }
 
-int paz_mkstemp(char* pattern) {
-  // mktemp-style name, then an exclusive create, retried on a collision.
-  std::string p(pattern);
-  const size_t xs = p.rfind("XXXXXX");
-  if (xs == std::string::npos || xs + 6 != p.size()) {
+}  // extern "C"
+
+namespace {
+
+// Fills the trailing XXXXXX of pattern with a fresh name and calls create on
+// it until that does not fail for an existing name.
+template <class Create>
+auto UniqueName(char* pattern, Create create, decltype(create(pattern)) failure) {
+  const size_t size = std::strlen(pattern);
+  if (size < 6 || std::strcmp(pattern + size - 6, "XXXXXX") != 0) {
     errno = EINVAL;
-    return -1;
+    return failure;
   }
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned v = static_cast<unsigned>(GetCurrentProcessId()) * 7919u + GetTickCount() + ++counter * 104729u;
     for (size_t i = 0; i < 6; ++i) {
-      pattern[xs + i] = "abcdefghijklmnopqrstuvwxyz0123456789"[v % 36];
+      pattern[size - 6 + i] = "abcdefghijklmnopqrstuvwxyz0123456789"[v % 36];
       v /= 36;
     }
-    const int fd = _open(pattern, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    const auto result = create(pattern);
+    if (result != failure || errno != EEXIST) return result;
   }
-  return -1;
+  return failure;
+}
+
+}  // namespace
+
+extern "C" {
+
+int paz_mkstemp(char* pattern) {
+  return UniqueName(pattern, [](const char* p) {
+    return _wopen(Wide(p).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+  }, -1);
+}
+
+char* paz_mkdtemp(char* pattern) {
+  return UniqueName(pattern, [](char* p) { return _wmkdir(Wide(p).c_str()) == 0 ? p : nullptr; },
+                    static_cast<char*>(nullptr));
 }
 
 int paz_process_alive(long long pid) {

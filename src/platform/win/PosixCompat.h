@@ -36,6 +36,7 @@ ssize_t paz_pwrite(int fd, const void* buf, size_t count, long long offset);
 int paz_fsync(int fd);
 int paz_rename(const char* from, const char* to);
 int paz_mkstemp(char* pattern);
+char* paz_mkdtemp(char* pattern);
 int paz_process_alive(long long pid);
 int paz_setenv(const char* name, const char* value, int overwrite);
 int paz_unsetenv(const char* name);
@@ -47,6 +48,7 @@ int paz_unsetenv(const char* name);
 #define pwrite paz_pwrite
 #define fsync paz_fsync
 #define mkstemp paz_mkstemp
+#define mkdtemp paz_mkdtemp
 #define setenv paz_setenv
 #define unsetenv paz_unsetenv
 // Function-like, so "using ::rename;" in the standard headers keeps the original.
