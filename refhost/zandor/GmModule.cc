@@ -1,6 +1,32 @@
 #include "refhost/zandor/GmModule.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+
+#include "base/Codepage.h"
+
+namespace {
+// The module loaded by its UTF-8 path through the system's loader, in the
+// shape of the POSIX calls used below.
+constexpr int RTLD_NOW = 0, RTLD_LOCAL = 0;
+thread_local std::string gLoadError;
+void* dlopen(const char* path, int) {
+  const std::u16string wide = paz::Utf8ToUtf16(path);
+  HMODULE module = LoadLibraryW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+  if (!module) gLoadError = "error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+const char* dlerror() { return gLoadError.c_str(); }
+void* dlsym(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+int dlclose(void* module) { return FreeLibrary(static_cast<HMODULE>(module)) ? 0 : -1; }
+}  // namespace
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <array>

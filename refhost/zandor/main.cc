@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   // The module reads the registry store named here when it loads.
-  if (!args->registry.empty()) setenv("PAZ_REGISTRY_DIR", fs::absolute(args->registry).c_str(), 1);
+  if (!args->registry.empty()) setenv("PAZ_REGISTRY_DIR", fs::absolute(args->registry).string().c_str(), 1);
   int result = kUsageError;
   try {
     const std::string& command = args->rest[0];

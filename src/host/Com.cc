@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <oleauto.h>
+#endif
+
 #include "base/Codepage.h"
 #include "base/Errors.h"
 #include "base/Format.h"
@@ -16,6 +21,20 @@ std::string GuidToString(const Guid& g) {
                 g.data4[6], g.data4[7]);
 }
 
+#ifdef _WIN32
+// The system's own strings, so that a host can free what the module returns
+// and the module what the host returns.
+Bstr SysAllocStringLen(const char16_t* text, uint32_t length) {
+  return reinterpret_cast<Bstr>(
+      ::SysAllocStringLen(text ? reinterpret_cast<const OLECHAR*>(text) : L"", length));
+}
+
+void SysFreeString(Bstr s) { ::SysFreeString(reinterpret_cast<BSTR>(s)); }
+
+uint32_t SysStringLen(const char16_t* s) {
+  return s ? ::SysStringLen(reinterpret_cast<BSTR>(const_cast<char16_t*>(s))) : 0;
+}
+#else
 Bstr SysAllocStringLen(const char16_t* text, uint32_t length) {
   auto* block = static_cast<char*>(std::malloc(sizeof(uint32_t) + (length + 1) * sizeof(char16_t)));
   if (!block) return nullptr;
@@ -27,10 +46,6 @@ Bstr SysAllocStringLen(const char16_t* text, uint32_t length) {
   return chars;
 }
 
-Bstr SysAllocString(std::u16string_view text) {
-  return SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
-}
-
 void SysFreeString(Bstr s) {
   if (s) std::free(reinterpret_cast<char*>(s) - sizeof(uint32_t));
 }
@@ -40,6 +55,12 @@ uint32_t SysStringLen(const char16_t* s) {
   uint32_t bytes;
   std::memcpy(&bytes, reinterpret_cast<const char*>(s) - sizeof(uint32_t), sizeof bytes);
   return bytes / sizeof(char16_t);
+}
+
+#endif
+
+Bstr SysAllocString(std::u16string_view text) {
+  return SysAllocStringLen(text.data(), static_cast<uint32_t>(text.size()));
 }
 
 BstrHolder BstrHolder::FromUtf8(std::string_view text) { return BstrHolder(Utf8ToUtf16(text)); }

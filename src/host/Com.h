@@ -36,6 +36,9 @@ constexpr WordBool kTrue = -1;
 constexpr WordBool kFalse = 0;
 inline WordBool ToWordBool(bool b) { return b ? kTrue : kFalse; }
 inline bool FromWordBool(WordBool b) { return b != 0; }
+#ifdef _WIN32
+static_assert(sizeof(WordBool) == sizeof(short), "VARIANT_BOOL is a 16-bit short");
+#endif
 
 struct Guid {
   uint32_t data1;
@@ -77,9 +80,10 @@ constexpr Guid MakeGuid(const char (&s)[39]) {
 std::string GuidToString(const Guid& g);
 
 // BSTR: a UTF-16 text preceded by its byte length (32 bits) and followed by a
-// zero; the pointer points at the first character. Allocated with the C heap,
-// which module and host share; the callee allocates out-strings and the caller
-// frees them.
+// zero; the pointer points at the first character. On Windows these are the
+// system's BSTRs (SysAllocString of oleaut32); elsewhere allocated with the C
+// heap, which module and host share. The callee allocates out-strings and the
+// caller frees them.
 using Bstr = char16_t*;
 Bstr SysAllocStringLen(const char16_t* text, uint32_t length);
 Bstr SysAllocString(std::u16string_view text);

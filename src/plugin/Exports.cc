@@ -7,7 +7,11 @@
 #include "host/ExportTypes.h"
 #include "plugin/Plugin.h"
 
+#ifdef _WIN32
+#define PAZ_EXPORT extern "C"  // PAZ.def names the exports
+#else
 #define PAZ_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 PAZ_EXPORT void PAZ_STDCALL InitializePlugin(paz::IUnknown* app) {
   paz::Barrier([&] { paz::Module().Initialize(app); });

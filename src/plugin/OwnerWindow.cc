@@ -28,6 +28,9 @@ HostHandle FindHostOwnerWindow(const std::vector<TTopWindow>& windows) {
   return 0;
 }
 
+#ifndef _WIN32
+// No window list of the host to read here (OwnerWindowWin.cc reads the system's).
 std::vector<TTopWindow> EnumTopLevelWindows() { return {}; }
+#endif
 
 }  // namespace paz

@@ -20,9 +20,9 @@ struct TTopWindow {
 // title begins with "Zandor 7" (ASCII letter case ignored); 0 when none.
 HostHandle FindHostOwnerWindow(const std::vector<TTopWindow>& windows);
 
-// The top-level windows of the desktop in z-order. This platform's module has
-// no access to a window list of its host, so the list is empty here; a
-// Windows build enumerates the system's windows in this place.
+// The top-level windows of the desktop in z-order: on Windows the system's
+// own list; elsewhere the module has no window list of its host and the list
+// is empty.
 std::vector<TTopWindow> EnumTopLevelWindows();
 
 }  // namespace paz

@@ -1,7 +1,11 @@
 // Loads the built module by path, as a host does, and drives it only through
 // its seven exports. What the module shows goes to its UI log (PAZ_UI_LOG),
 // which these tests read back.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -29,15 +33,27 @@ namespace fs = std::filesystem;
 class TLoadedModule : public TModuleExports {
  public:
   explicit TLoadedModule(const fs::path& file) {
+#ifdef _WIN32
+    handle_ = LoadLibraryW(file.wstring().c_str());
+    if (!handle_) throw std::runtime_error("LoadLibrary: error " + std::to_string(GetLastError()));
+    const std::vector<std::string> missing = Resolve([this](const char* name) {
+      return reinterpret_cast<void*>(GetProcAddress(handle_, name));
+    });
+#else
     handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) throw std::runtime_error(std::string("dlopen: ") + dlerror());
     const std::vector<std::string> missing =
         Resolve([this](const char* name) { return dlsym(handle_, name); });
+#endif
     if (!missing.empty()) throw std::runtime_error("missing export " + missing.front());
   }
   ~TLoadedModule() {
     FinalizePlugin();
+#ifdef _WIN32
+    FreeLibrary(handle_);
+#else
     dlclose(handle_);
+#endif
   }
   TLoadedModule(const TLoadedModule&) = delete;
   TLoadedModule& operator=(const TLoadedModule&) = delete;
@@ -56,8 +72,11 @@ class TLoadedModule : public TModuleExports {
   }
 
  private:
-
+#ifdef _WIN32
+  HMODULE handle_ = nullptr;
+#else
   void* handle_ = nullptr;
+#endif
 };
 
 fs::path BuiltModule() { return fs::path(PAZ_BINARY_DIR) / "PAZ.gm"; }
@@ -75,8 +94,8 @@ class ModuleTest : public ::testing::Test {
     log_ = dir_ / "ui.log";
     const fs::path script = dir_ / "session.txt";
     std::ofstream(script) << "message type=error always press OK\n";
-    setenv("PAZ_UI_LOG", log_.c_str(), 1);
-    setenv("PAZ_UI_SCRIPT", script.c_str(), 1);
+    setenv("PAZ_UI_LOG", log_.string().c_str(), 1);
+    setenv("PAZ_UI_SCRIPT", script.string().c_str(), 1);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -113,6 +132,7 @@ class ModuleTest : public ::testing::Test {
   fs::path log_;
 };
 
+#ifndef _WIN32  // the DLL's export table is checked by tools/check_exports.sh
 // The host resolves the module by these seven names; nothing else of the
 // module's code may be visible to it (or clash with the host's own symbols).
 TEST(ModuleExports, ExactlyTheSevenEntryPoints) {
@@ -134,6 +154,7 @@ TEST(ModuleExports, ExactlyTheSevenEntryPoints) {
                                              "SetTheme"};
   EXPECT_EQ(names, expected);
 }
+#endif
 
 TEST_F(ModuleTest, NamesAndIndexesOfTheNineCommands) {
   TLoadedModule m(BuiltModule());
