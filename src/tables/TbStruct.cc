@@ -135,7 +135,7 @@ TTableStructDialog::TTableStructDialog(TComponent* owner)
   SaveBtn.OnClick = [this](TComponent& s) { SaveBtnClick(s); };
   OnShow = [this](TComponent& s) { FormShow(s); };
 
-  ChooseTable = [this]() -> std::optional<std::string> {
+  ChooseTable = []() -> std::optional<std::string> {
     auto dialog = CoOpenFileDialog();
     HostCheck(dialog->SetParentWindow(static_cast<HostHandle>(Application().OwnerWindow)),
               "IHostFileDialog.SetParentWindow");
