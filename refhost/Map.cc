@@ -1,6 +1,7 @@
 #include "refhost/Map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -40,6 +41,10 @@ class TGridLines : public TComObject<IGridLines> {
  private:
   std::vector<double> values_;
 };
+
+// Grows whenever an ID some map may have counted changes where that map
+// cannot see it (inside a group).
+std::atomic<uint64_t> gMemberEpoch{0};
 
 int32_t MaxId(const THostObject& o) {
   int32_t id = o.id();
@@ -92,6 +97,7 @@ void THostLayer::Insert(THostObject* object) {
   if (THostLayer* old = object->layer()) old->Erase(object);
   objects_.push_back(ComPtr<THostObject>(object));
   object->set_layer(this);
+  if (map_) map_->NoteLargerId(MaxId(*object));
   Touch();
 }
 
@@ -102,6 +108,7 @@ bool THostLayer::Erase(THostObject* object) {
   ComPtr<THostObject> keep = *it;  // the object may live only through this entry
   objects_.erase(it);
   object->set_layer(nullptr);
+  if (map_) map_->ForgetLargestId();
   Touch();
   return true;
 }
@@ -280,11 +287,24 @@ bool THostMap::Contains(const THostObject* object) const {
   return layer && layer->map() == this;
 }
 
+void THostMap::NoteLargerId(int32_t id) {
+  if (largestKnown_) largestId_ = std::max(largestId_, id);
+}
+
+void THostMap::ForgetEveryLargestId() { ++gMemberEpoch; }
+
 int32_t THostMap::NextId() {
-  int32_t id = lastId_;
-  for (const auto& [number, layer] : layers_) {
-    for (const auto& o : layer->objects()) id = std::max(id, MaxId(*o));
+  const uint64_t epoch = gMemberEpoch.load();
+  if (!largestKnown_ || largestEpoch_ != epoch) {
+    int32_t largest = INT32_MIN;
+    for (const auto& [number, layer] : layers_) {
+      for (const auto& o : layer->objects()) largest = std::max(largest, MaxId(*o));
+    }
+    largestId_ = largest;
+    largestKnown_ = true;
+    largestEpoch_ = epoch;
   }
+  const int32_t id = std::max(lastId_, largestId_);
   if (id == INT32_MAX) {
     throw EHostError(Format("V mapě %s už nejsou volná čísla objektů: ID %d je největší možné",
                             fileName_.c_str(), id));

@@ -3,6 +3,7 @@
 // file and its settings file beside it).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -160,6 +161,13 @@ class THostMap : public TComObject<IMap, Layers> {
   // The next free ID; raises EHostError when the last one is the largest
   // 32-bit ID, since handing out a wrapped one would duplicate IDs.
   int32_t NextId();
+  // Bookkeeping of the largest ID among the map's objects, so that drawing
+  // IDs one by one does not count them all each time: an object with largest
+  // ID id came in or an ID grew to id; an ID fell or an object left; an ID
+  // inside a group changed or a group gained a member, in any map.
+  void NoteLargerId(int32_t id);
+  void ForgetLargestId() { largestKnown_ = false; }
+  static void ForgetEveryLargestId();
   int32_t last_id() const { return lastId_; }
   void set_last_id(int32_t id) { lastId_ = id; }
 
@@ -204,6 +212,9 @@ class THostMap : public TComObject<IMap, Layers> {
   std::map<int32_t, ComPtr<THostLayer>> layers_;
   ComPtr<THostLegend> legend_;
   int32_t lastId_ = 0;
+  int32_t largestId_ = 0;
+  bool largestKnown_ = false;
+  uint64_t largestEpoch_ = 0;
 };
 
 }  // namespace paz::refhost

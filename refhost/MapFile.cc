@@ -244,7 +244,7 @@ class TMapFileReader {
       Next();
       if (Word() != (o->kind() == 'G' ? "object" : "element")) Fail();
       if (o->kind() == 'G') {
-        o->members().push_back(ReadObject(depth + 1));
+        o->AddMember(ReadObject(depth + 1));
         continue;
       }
       const size_t points = Count();

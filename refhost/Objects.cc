@@ -223,9 +223,35 @@ HResult THostObject::QueryInterface(const Guid& iid, void** out) {
 
 HResult THostObject::GetKind(Bstr* out) { return ReturnText(std::string(1, kind_), out); }
 HResult THostObject::GetID(int32_t* out) { return ReturnValue(id_, out); }
+THostObject::~THostObject() {
+  for (const auto& m : members_) --m->groups_;
+}
+
 HResult THostObject::SetID(int32_t id) {
-  id_ = id;
+  set_id(id);
   return kOk;
+}
+
+void THostObject::set_id(int32_t id) {
+  const int32_t old = id_;
+  id_ = id;
+  if (id == old) return;
+  // A member's ID counts in every map holding one of its groups; finding those
+  // groups would cost more than letting each map count again.
+  if (groups_ > 0) {
+    THostMap::ForgetEveryLargestId();
+  } else if (THostMap* map = layer_ ? layer_->map() : nullptr) {
+    if (id > old)
+      map->NoteLargerId(id);
+    else
+      map->ForgetLargestId();
+  }
+}
+
+void THostObject::AddMember(ComPtr<THostObject> member) {
+  ++member->groups_;
+  members_.push_back(std::move(member));
+  THostMap::ForgetEveryLargestId();
 }
 HResult THostObject::GetStatus(int32_t* out) { return ReturnValue(status_, out); }
 
@@ -288,7 +314,7 @@ HResult THostObject::Add(Obj* member) {
   // A group inside itself would make every measure recurse for ever.
   if (!m || m == this || m->HasMember(this)) return kInvalidArg;
   return Guarded([&] {
-    members_.push_back(ComPtr<THostObject>(m));
+    AddMember(ComPtr<THostObject>(m));
     return kOk;
   });
 }

@@ -67,6 +67,7 @@ class THostObject final : public TApartmentComObject<IPointObj, ILineObj, IPolyg
 
  public:
   explicit THostObject(char kind) : kind_(kind), elementsFace_(*this) {}
+  ~THostObject();
 
   static ComPtr<THostObject> Create(char kind) { return MakeCom<THostObject>(kind); }
 
@@ -87,7 +88,8 @@ class THostObject final : public TApartmentComObject<IPointObj, ILineObj, IPolyg
 
   char kind() const { return kind_; }
   int32_t id() const { return id_; }
-  void set_id(int32_t id) { id_ = id; }
+  // Changes the ID and tells the map that keeps the largest ID of its objects.
+  void set_id(int32_t id);
   int32_t status() const { return status_; }
   void set_status(int32_t status) { status_ = status; }
   THostLayer* layer() const { return layer_; }
@@ -98,8 +100,9 @@ class THostObject final : public TApartmentComObject<IPointObj, ILineObj, IPolyg
   using TElementList = TSmallVector<ComPtr<THostElement>, 1>;
   TElementList& elements() { return elements_; }
   const TElementList& elements() const { return elements_; }
-  std::vector<ComPtr<THostObject>>& members() { return members_; }
   const std::vector<ComPtr<THostObject>>& members() const { return members_; }
+  // Appends a member to this group (the caller has checked it is no cycle).
+  void AddMember(ComPtr<THostObject> member);
 
   // Whether object is a member of this group, directly or through subgroups.
   bool HasMember(const THostObject* object) const;
@@ -171,6 +174,7 @@ class THostObject final : public TApartmentComObject<IPointObj, ILineObj, IPolyg
   int32_t status_ = 0;
   THostLayer* layer_ = nullptr;
   int32_t updates_ = 0;
+  int32_t groups_ = 0;  // how many groups hold this object as a member
   TElementList elements_;
   std::vector<ComPtr<THostObject>> members_;
   TElementsFace elementsFace_;

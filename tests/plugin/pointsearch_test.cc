@@ -64,9 +64,9 @@ TEST_F(PointSearchTest, HiddenObjectsInvisibleLayersAndGroups) {
   small.SetRange(0, 100);  // not drawn at the view's scale
   small.Insert(MakeObject('B', {{200, 200, 0}}).get());
   auto group = refhost::THostObject::Create('G');
-  group->members().push_back(MakeObject('B', {{300, 300, 0}}));
-  group->members().push_back(MakeObject('B', {{302, 300, 0}}));
-  group->members().push_back(MakeObject('B', {{400, 400, 0}}));
+  group->AddMember(MakeObject('B', {{300, 300, 0}}));
+  group->AddMember(MakeObject('B', {{302, 300, 0}}));
+  group->AddMember(MakeObject('B', {{400, 400, 0}}));
   Layer(3).Insert(group.get());
 
   EXPECT_EQ(Find(100, 100).count, 0) << "hidden object";

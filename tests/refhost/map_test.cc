@@ -5,6 +5,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "host/Creators.h"
 
@@ -120,7 +121,7 @@ TEST(MapObjects, NewIdsAddObjectAndCollect) {
   auto map = MakeCom<THostMap>("/tmp/a.map");
   THostLayer& layer = map->AddLayer(5);
   auto group = THostObject::Create('G');
-  group->members().push_back(Point(0, 0, 41));  // IDs inside groups count too
+  group->AddMember(Point(0, 0, 41));  // IDs inside groups count too
   layer.Insert(group.get());
   layer.Insert(Point(1, 1, 7).get());
   int32_t id = 0;
@@ -150,6 +151,49 @@ TEST(MapObjects, NewIdsAddObjectAndCollect) {
   EXPECT_EQ(collection->items[3].get(), loose.get());
   HostCheck(map->CollectLayerObjects(6, collection.get()), "IMap.CollectLayerObjects");
   EXPECT_EQ(collection->items.size(), 4u);
+}
+
+// The map keeps its largest ID between draws; every way an ID can grow after
+// a draw must reach the next one.
+TEST(MapObjects, NewIdsSeeIdsChangedAfterTheLastDraw) {
+  struct TCase {
+    const char* name;
+    std::function<void(THostLayer&, THostObject& point, THostObject& group,
+                        THostObject& member)>
+        change;
+  };
+  const TCase cases[] = {
+      {"renumbered object", [](auto&, auto& point, auto&, auto&) { point.set_id(900); }},
+      {"renumbered through Obj.SetID",
+       [](auto&, auto& point, auto&, auto&) { HostCheck(point.SetID(900), "Obj.SetID"); }},
+      {"renumbered group member", [](auto&, auto&, auto&, auto& member) { member.set_id(900); }},
+      {"group gains a member",
+       [](auto&, auto&, auto& group, auto&) {
+         HostCheck(group.Add(Point(5, 5, 900)->AsObj()), "IGroupObj.Add");
+       }},
+      {"object moved in from another map",
+       [](auto& layer, auto&, auto&, auto&) {
+         auto other = MakeCom<THostMap>("/tmp/b.map");
+         auto moved = Point(6, 6, 900);
+         other->AddLayer(1).Insert(moved.get());
+         ASSERT_EQ(other->NextId(), 901);
+         layer.Insert(moved.get());
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto map = MakeCom<THostMap>("/tmp/a.map");
+    THostLayer& layer = map->AddLayer(5);
+    auto point = Point(1, 1, 8);
+    auto member = Point(2, 2, 3);
+    auto group = THostObject::Create('G');
+    group->AddMember(member);
+    layer.Insert(point.get());
+    layer.Insert(group.get());
+    EXPECT_EQ(map->NextId(), 9);
+    c.change(layer, *point, *group, *member);
+    EXPECT_EQ(map->NextId(), 901);
+  }
 }
 
 // The ID space ends at the largest 32-bit ID; past it the host refuses with

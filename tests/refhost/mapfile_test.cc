@@ -59,11 +59,11 @@ ComPtr<THostMap> FullMap(const std::string& path) {
   auto member = THostObject::Create('L');
   member->set_id(17);
   member->AddElement("", {{5, 5, 0}, {6, 6, 0}});
-  group->members().push_back(member);
+  group->AddMember(member);
   auto inner = THostObject::Create('G');
-  inner->members().push_back(THostObject::Create('B'));
+  inner->AddMember(THostObject::Create('B'));
   inner->members()[0]->AddElement("", {{-1e300, 1e300, -0.0}});
-  group->members().push_back(inner);
+  group->AddMember(inner);
   layer.Insert(group.get());
   map->AddLayer(0).set_read_only(true);
   map->set_last_id(20);

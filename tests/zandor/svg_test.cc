@@ -130,8 +130,8 @@ TEST(RenderSvg, GroupMembersAreDrawnInTheGroupsLayerStyle) {
   auto line = THostObject::Create('L');
   line->set_id(3);
   line->AddElement("", {{0, 0, 0}, {10, 10, 0}});
-  group->members().push_back(point);
-  group->members().push_back(line);
+  group->AddMember(point);
+  group->AddMember(line);
   map->AddLayer(7).Insert(group.get());
   map->legend().AddDef(7).Style('L').color = 0xFF123456;
   const std::string svg = RenderSvg(*map);
