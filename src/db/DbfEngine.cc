@@ -525,6 +525,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       }
       doomed.push_back(r);
     }
+    NoteBulkRecords(t, f, doomed);
     for (uint32_t r : doomed) DeleteRecord(t, r);
     return static_cast<int64_t>(doomed.size());
   }
@@ -549,6 +550,13 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     } else {
       f.Update(r, values);
     }
+  }
+  // Records about to be deleted one by one: noted for the bulk run's undo
+  // with one write to the disk instead of one each.
+  void NoteRemovals(const std::string& table, const std::vector<uint32_t>& records) {
+    TDbfFile& f = File(table, true);
+    NoteBulkTable(table, f.RecordCount());
+    NoteBulkRecords(table, f, records);
   }
   void DeleteRecord(const std::string& table, uint32_t r) {
     TDbfFile& f = File(table, true);
@@ -663,6 +671,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   //   R<TAB>hex(table)<TAB>record<TAB>hex(record bytes)
   std::string MarkerPath() const { return dir_ + "/" + kBulkMarker; }
 
+  // Appends whole lines to the marker and puts them on the disk.
   void WriteMarkerLine(const std::string& line) {
     auto& fs = FileSystem();
     if (!marker_) {
@@ -681,15 +690,19 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     WriteMarkerLine("T\t" + Hex(table) + "\t" + std::to_string(records) + "\n");
   }
 
-  // Before a bulk run first changes or deletes a record it did not append.
-  void NoteBulkRecord(const std::string& table, TDbfFile& f, uint32_t r) {
+  // Before a bulk run first changes or deletes records it did not append.
+  void NoteBulkRecords(const std::string& table, TDbfFile& f, const std::vector<uint32_t>& records) {
     if (!bulk_) return;
     auto it = bulkTables_.find(FoldCase(table));
-    if (it == bulkTables_.end() || it->second < 0 || int64_t(r) >= it->second) return;
-    if (!bulkRecords_.emplace(it->first, r).second) return;
-    WriteMarkerLine("R\t" + Hex(table) + "\t" + std::to_string(r) + "\t" + Hex(f.RawRecord(r)) +
-                    "\n");
+    if (it == bulkTables_.end() || it->second < 0) return;
+    std::string lines;
+    for (uint32_t r : records) {
+      if (int64_t(r) >= it->second || r >= f.RecordCount() || !bulkRecords_.emplace(it->first, r).second) continue;
+      lines += "R\t" + Hex(table) + "\t" + std::to_string(r) + "\t" + Hex(f.RawRecord(r)) + "\n";
+    }
+    if (!lines.empty()) WriteMarkerLine(lines);
   }
+  void NoteBulkRecord(const std::string& table, TDbfFile& f, uint32_t r) { NoteBulkRecords(table, f, {r}); }
 
   void EndBulk() {
     if (!bulk_) return;
@@ -872,6 +885,12 @@ class TDbfRows : public TTableRows {
     return e_->AppendRecord(table_, full_);
   }
   void Remove(int64_t key) override { e_->DeleteRecord(table_, static_cast<uint32_t>(key)); }
+  void PrepareRemove(const std::vector<int64_t>& keys) override {
+    std::vector<uint32_t> records;
+    records.reserve(keys.size());
+    for (int64_t k : keys) records.push_back(static_cast<uint32_t>(k));
+    e_->NoteRemovals(table_, records);
+  }
   std::optional<std::vector<int64_t>> Find(int column, const TValue& v, bool firstOnly) override {
     if (!firstOnly) return std::nullopt;
     auto r = File().Locate(sel_[column], v);

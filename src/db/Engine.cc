@@ -63,6 +63,14 @@ void TCursor::RemoveMany(const std::vector<int64_t>& positions) {
     keys_.resize(out);
   };
   try {
+    std::vector<int64_t> keys;
+    keys.reserve(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      const int64_t pos = positions[i];
+      if (pos < 0 || pos >= Count() || (i > 0 && pos <= positions[i - 1])) break;
+      keys.push_back(keys_[static_cast<size_t>(pos)]);
+    }
+    rows_->PrepareRemove(keys);
     for (; done < positions.size(); ++done) {
       int64_t pos = positions[done];
       if (pos < 0 || pos >= Count() || (done > 0 && pos <= positions[done - 1]))

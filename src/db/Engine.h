@@ -28,6 +28,9 @@ class TTableRows {
   virtual void Update(int64_t key, const std::vector<TValue>& row, const std::vector<bool>& touched) = 0;
   virtual int64_t Insert(const std::vector<TValue>& row, const std::vector<bool>& touched) = 0;
   virtual void Remove(int64_t key) = 0;
+  // The rows of these keys are about to be removed one by one: an engine may
+  // prepare for all of them at once (note them for undo with one write).
+  virtual void PrepareRemove(const std::vector<int64_t>& /*keys*/) {}
   // Keys of the rows whose column equals v (exactly), ascending; none when the
   // engine has no fast way and the caller should scan. With firstOnly the
   // first matching key is enough.
