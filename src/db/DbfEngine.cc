@@ -492,14 +492,26 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     TDbfFile& src = File(*sourceTable);
     NoteBulkTable(*targetTable, dst.RecordCount());
     const uint32_t start = dst.RecordCount();
+    // Fields stored alike on both sides (a rebuild's unchanged columns) are
+    // copied byte for byte; any other column is read and converted.
+    std::vector<int> sourceOf(target.size(), -1);
+    bool alike = true;
+    for (size_t i = 0; i < ti.size(); ++i) {
+      sourceOf[size_t(ti[i])] = si[i];
+      alike = alike && dst.StoresAlike(ti[i], src, si[i]);
+    }
     std::vector<TValue> in, out(target.size());
     int64_t n = 0;
     try {
       for (uint32_t r = 0; r < src.RecordCount(); ++r) {
         if (src.IsDeleted(r)) continue;
-        src.ReadRecord(r, in);
-        for (size_t i = 0; i < ti.size(); ++i) out[ti[i]] = CoerceTo(target[ti[i]], in[si[i]]);
-        dst.Append(out);
+        if (alike) {
+          dst.AppendCopy(src, r, sourceOf);
+        } else {
+          src.ReadRecord(r, in);
+          for (size_t i = 0; i < ti.size(); ++i) out[ti[i]] = CoerceTo(target[ti[i]], in[si[i]]);
+          dst.Append(out);
+        }
         ++n;
       }
     } catch (...) {

@@ -4,6 +4,7 @@
 
 #include "TablesFixture.h"
 #include "base/Errors.h"
+#include "db/dbase/DbfFile.h"
 #include "tables/TbStruct.h"
 #include "ui/Dlg.h"
 #include "ui/UserActions.h"
@@ -101,6 +102,19 @@ TEST_P(RebuildTest, NarrowedColumnFailsAndLeavesTheOldTable) {
   d.Grid.SetCells(2, 2, "30");
   EXPECT_TRUE(Save());
   EXPECT_EQ(c.Columns("OBCE")[1].definedSize, 30);
+}
+
+TEST_P(RebuildTest, NewUniqueIndexOverRepeatedValuesFailsAndLeavesTheOldTable) {
+  MakeObce(Spec());
+  Sql(Spec(), "insert into [OBCE] ([KOD],[NAZEV],[POCET]) values (\"1\",\"Druhá Březina\",7)");
+  const std::string before = test::Rows(CsOf(), "select * from [OBCE] order by [NAZEV]");
+  auto& d = Modify();
+  d.IndexList.push_back(std::make_unique<TIndexParam>(TIndexParam{"KOD", "KOD", ipUnique | ipNullsAllowed}));
+  EXPECT_FALSE(Save());
+  EXPECT_EQ(Messages("error").size(), 1u);
+  EXPECT_EQ(test::Rows(CsOf(), "select * from [OBCE] order by [NAZEV]"), before);
+  EXPECT_TRUE(db::TCatalog(CsOf()).Indexes("OBCE").empty());
+  EXPECT_FALSE(HasTemp());
 }
 
 TEST_P(RebuildTest, OnlyTheFirstOfTwoPrimaryIndexesIsCreated) {
@@ -201,6 +215,44 @@ TEST_P(DBaseRebuildTest, MemoFileTravelsWithItsTable) {
   EXPECT_FALSE(std::filesystem::exists(DbfDir() + "/POZN.dbt"));
   EXPECT_EQ(test::Rows(CsOf(), "select * from [POZN] order by [ID]"), "1|;2|");
   (void)d;
+}
+
+// Fields a rebuild leaves alone are copied as stored: bytes no value reads
+// from are kept, while text of a table in another code page is still read
+// and written again in the new table's.
+TEST_P(DBaseRebuildTest, UnchangedFieldsKeepTheirBytesOtherCodePagesAreConverted) {
+  MakeObce(Spec());
+  const std::string path = DbfDir() + "/OBCE.dbf";
+  size_t at = 1;  // the bytes of POCET in a record
+  {
+    auto f = db::TDbfFile::Open(path, db::TDbfAccess::ReadWrite);
+    for (const auto& field : f->Fields()) {
+      if (field.name == "POCET") break;
+      at += static_cast<size_t>(field.length);
+    }
+    std::string record = f->RawRecord(0);
+    record.replace(at, 4, "12?4");
+    f->RestoreRawRecord(0, record);
+    f->Close();
+  }
+  {
+    db::TDbfCreateOptions cp852;
+    cp852.codePage = db::TDbfCodePage::Cp852;
+    auto f = db::TDbfFile::Create(DbfDir() + "/CIZI.dbf", {db::TDbfField::Char("NAZEV", 20)}, cp852);
+    f->Append({std::string("Žďár nad Sázavou")});
+    f->Close();
+  }
+  for (const char* table : {"OBCE", "CIZI"}) {
+    SCOPED_TRACE(table);
+    Modify(table);
+    AppendField("POZN", "Text", "20");
+    ASSERT_TRUE(Save());
+  }
+  auto f = db::TDbfFile::Open(path, db::TDbfAccess::ReadOnly);
+  EXPECT_EQ(f->RawRecord(0).substr(at, 4), "12?4");
+  EXPECT_EQ(test::Rows(CsOf(), "select [KOD], [NAZEV] from [OBCE] order by [KOD]"),
+            "1|Březina;2|Olšany u Prostějova;3|Žďár");
+  EXPECT_EQ(test::Rows(CsOf(), "select [NAZEV] from [CIZI]"), "Žďár nad Sázavou");
 }
 
 TEST_P(DBaseRebuildTest, IndexSettingsTheTableCannotKeepAreNamedFirst) {

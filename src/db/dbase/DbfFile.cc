@@ -882,6 +882,48 @@ uint32_t TDbfFile::Append(const std::vector<TValue>& values) {
   return r;
 }
 
+bool TDbfFile::StoresAlike(int field, const TDbfFile& from, int fromField) const {
+  const TImpl& d = *impl_;
+  const TImpl& s = *from.impl_;
+  if (field < 0 || size_t(field) >= d.fields.size() || fromField < 0 || size_t(fromField) >= s.fields.size())
+    return false;
+  const TDbfField& a = d.fields[size_t(field)];
+  const TDbfField& b = s.fields[size_t(fromField)];
+  return a.type == b.type && a.length == b.length && a.decimals == b.decimals && a.type != TDbfType::Memo &&
+         (a.type != TDbfType::Char || d.codePage == s.codePage);
+}
+
+uint32_t TDbfFile::AppendCopy(TDbfFile& from, uint32_t record, const std::vector<int>& sourceOf) {
+  TImpl& d = *impl_;
+  TImpl& s = *from.impl_;
+  d.CheckWritable();
+  s.CheckRecord(record);
+  if (sourceOf.size() != d.fields.size())
+    throw EDatabaseError(Format("Záznam tabulky '%s' nelze zkopírovat do '%s': %u položek místo %u",
+                                s.path.c_str(), d.path.c_str(), unsigned(sourceOf.size()),
+                                unsigned(d.fields.size())));
+  for (size_t i = 0; i < sourceOf.size(); ++i)
+    if (sourceOf[i] >= 0 && !StoresAlike(int(i), from, sourceOf[i]))
+      throw EDatabaseError(Format("Položku '%s' tabulky '%s' nelze zkopírovat bez převodu",
+                                  d.fields[i].name.c_str(), d.path.c_str()));
+  std::string copy(d.recordLength, ' ');
+  copy[0] = kLiveFlag;
+  const char* src = s.Record(record);
+  for (size_t i = 0; i < sourceOf.size(); ++i) {
+    if (sourceOf[i] >= 0)
+      std::memcpy(copy.data() + d.offsets[i], src + s.offsets[size_t(sourceOf[i])], size_t(d.fields[i].length));
+    else
+      d.EncodeOne(TValue{}, int(i), copy.data());
+  }
+  uint32_t r = d.Count();
+  if (r == UINT32_MAX) throw EDatabaseError(Format("Tabulka '%s' je plná", d.path.c_str()));
+  d.CheckUnique(copy.data(), r);
+  if (d.pending.size() + copy.size() > kAppendFlushBytes) d.Flush();
+  d.pending += copy;
+  d.IndexAdd(copy.data(), r);
+  return r;
+}
+
 void TDbfFile::Update(uint32_t record, const std::vector<TValue>& values) {
   TImpl& d = *impl_;
   d.CheckWritable();

@@ -158,6 +158,17 @@ class TDbfFile {
   // null. Returns its record number. Validates every value first: on error
   // nothing is appended.
   uint32_t Append(const std::vector<TValue>& values);
+  // Whether field `field` of this table stores its values exactly as field
+  // `fromField` of `from` does (type, width, decimals, and the code page for
+  // text), so that its bytes can be copied as they are; never for memos.
+  bool StoresAlike(int field, const TDbfFile& from, int fromField) const;
+  // Appends a live record whose field i holds the stored bytes of field
+  // sourceOf[i] of `from`'s record `record`, or is empty where sourceOf[i]
+  // is -1: a copy between tables that decodes nothing, so it also keeps
+  // bytes no value reads from (a stray character in a number). Every copied
+  // field must store alike (see above); unique indexes are checked as by
+  // Append.
+  uint32_t AppendCopy(TDbfFile& from, uint32_t record, const std::vector<int>& sourceOf);
   // Replaces all values of a record, or one value; written at once.
   void Update(uint32_t record, const std::vector<TValue>& values);
   void UpdateField(uint32_t record, int field, const TValue& value);
