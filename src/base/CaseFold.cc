@@ -28,33 +28,6 @@ char32_t UpperChar(char32_t c) {
   return c;
 }
 
-namespace {
-
-template <class F>
-std::string MapCodePoints(std::string_view text, F map) {
-  std::string out;
-  out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const unsigned char b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80) {
-      out += static_cast<char>(map(b));
-      ++pos;
-      continue;
-    }
-    const size_t start = pos;
-    const char32_t cp = NextCodePoint(text, pos);
-    const char32_t mapped = map(cp);
-    if (mapped == cp)
-      out.append(text.substr(start, pos - start));  // keeps malformed bytes as they were
-    else
-      AppendUtf8(out, mapped);
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string FoldCase(std::string_view text) { return MapCodePoints(text, FoldChar); }
 
 std::string UpperCase(std::string_view text) { return MapCodePoints(text, UpperChar); }

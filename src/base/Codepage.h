@@ -60,4 +60,30 @@ std::string Utf8ToUtf16Le(std::string_view text);
 char32_t NextCodePoint(std::string_view text, size_t& pos);
 void AppendUtf8(std::string& out, char32_t cp);
 
+// The text with every code point c replaced by map(c) (an ASCII character
+// must map to ASCII); characters map leaves alone, and malformed bytes, are
+// kept as they were.
+template <class F>
+std::string MapCodePoints(std::string_view text, F map) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      out += static_cast<char>(map(b));
+      ++pos;
+      continue;
+    }
+    const size_t start = pos;
+    const char32_t cp = NextCodePoint(text, pos);
+    const char32_t mapped = map(cp);
+    if (mapped == cp)
+      out.append(text.substr(start, pos - start));  // keeps malformed bytes as they were
+    else
+      AppendUtf8(out, mapped);
+  }
+  return out;
+}
+
 }  // namespace paz

@@ -478,16 +478,10 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
       return std::nullopt;
     auto target = Columns(*targetTable);
     auto source = Columns(*sourceTable);
-    std::vector<int> ti, si;
-    if (s.columns.empty())
-      for (size_t i = 0; i < target.size(); ++i) ti.push_back(static_cast<int>(i));
-    for (const auto& c : s.columns) ti.push_back(FindColumn(target, c));
-    if (s.select->star)
-      for (size_t i = 0; i < source.size(); ++i) si.push_back(static_cast<int>(i));
-    for (const auto& c : s.select->columns) si.push_back(FindColumn(source, c));
-    if (ti.size() != si.size() || ti.empty()) return std::nullopt;
-    for (size_t i = 0; i < ti.size(); ++i)
-      if (ti[i] < 0 || si[i] < 0 || std::count(ti.begin(), ti.end(), ti[i]) > 1) return std::nullopt;
+    const auto pairs = PairInsertColumns(s, target, source);
+    if (!pairs) return std::nullopt;
+    const std::vector<int>& ti = pairs->target;
+    const std::vector<int>& si = pairs->source;
     TDbfFile& dst = File(*targetTable, true);
     TDbfFile& src = File(*sourceTable);
     NoteBulkTable(*targetTable, dst.RecordCount());

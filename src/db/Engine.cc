@@ -241,6 +241,22 @@ int FindColumn(const std::vector<TColumnDef>& columns, const std::string& name) 
   return -1;
 }
 
+std::optional<TColumnPairs> PairInsertColumns(const TInsertStmt& s, const std::vector<TColumnDef>& target,
+                                              const std::vector<TColumnDef>& source) {
+  TColumnPairs p;
+  if (s.columns.empty())
+    for (size_t i = 0; i < target.size(); ++i) p.target.push_back(static_cast<int>(i));
+  for (const auto& c : s.columns) p.target.push_back(FindColumn(target, c));
+  if (s.select->star)
+    for (size_t i = 0; i < source.size(); ++i) p.source.push_back(static_cast<int>(i));
+  for (const auto& c : s.select->columns) p.source.push_back(FindColumn(source, c));
+  if (p.target.size() != p.source.size() || p.target.empty()) return std::nullopt;
+  for (size_t i = 0; i < p.target.size(); ++i)
+    if (p.target[i] < 0 || p.source[i] < 0 || std::count(p.target.begin(), p.target.end(), p.target[i]) > 1)
+      return std::nullopt;
+  return p;
+}
+
 int RequireColumn(const std::vector<TColumnDef>& columns, const std::string& name) {
   int i = FindColumn(columns, name);
   if (i < 0) throw EDatabaseError(Format("Sloupec [%s] neexistuje", name.c_str()));

@@ -165,6 +165,14 @@ void BindExpr(TExpr& e, const std::vector<TColumnDef>& columns);
 bool EvalWhere(const TExpr& e, const std::vector<TValue>& row, const std::vector<TColumnDef>& columns);
 int FindColumn(const std::vector<TColumnDef>& columns, const std::string& name);  // -1 when missing
 int RequireColumn(const std::vector<TColumnDef>& columns, const std::string& name);
+// The columns an "insert ... select" pairs up, as indexes into the target's
+// and the source's columns, value by value; none when a name is missing, a
+// target column repeats or the counts differ.
+struct TColumnPairs {
+  std::vector<int> target, source;
+};
+std::optional<TColumnPairs> PairInsertColumns(const TInsertStmt& s, const std::vector<TColumnDef>& target,
+                                              const std::vector<TColumnDef>& source);
 
 // Test hook: called with the name of each step of a table replacement (and
 // of the table tools' rebuild), so a test can end the process there. Null in

@@ -886,17 +886,12 @@ std::optional<int64_t> TSqliteEngine::InsertSelect(const TInsertStmt& s) {
   if (!targetTable || !sourceTable || *targetTable == *sourceTable) return std::nullopt;
   auto target = Columns(*targetTable);
   auto source = Columns(*sourceTable);
-  std::vector<int> ti, si;
-  if (s.columns.empty())
-    for (size_t i = 0; i < target.size(); ++i) ti.push_back(static_cast<int>(i));
-  for (const auto& c : s.columns) ti.push_back(FindColumn(target, c));
-  if (s.select->star)
-    for (size_t i = 0; i < source.size(); ++i) si.push_back(static_cast<int>(i));
-  for (const auto& c : s.select->columns) si.push_back(FindColumn(source, c));
-  if (ti.size() != si.size() || ti.empty()) return std::nullopt;
+  const auto pairs = PairInsertColumns(s, target, source);
+  if (!pairs) return std::nullopt;
+  const std::vector<int>& ti = pairs->target;
+  const std::vector<int>& si = pairs->source;
   std::string names, values;
   for (size_t i = 0; i < ti.size(); ++i) {
-    if (ti[i] < 0 || si[i] < 0 || std::count(ti.begin(), ti.end(), ti[i]) > 1) return std::nullopt;
     const TColumnDef& t = target[ti[i]];
     const TColumnDef& f = source[si[i]];
     if (t.type != f.type || t.definedSize < f.definedSize || t.precision < f.precision ||
