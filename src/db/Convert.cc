@@ -315,10 +315,15 @@ TValue CoerceTo(const TColumnDef& c, TValue v) {
     }
     if (!std::isfinite(d)) Cannot(c, v, "není číslo");
     if (c.type == TAdoType::Single) d = static_cast<float>(d);
-    if (c.type == TAdoType::Numeric && c.precision > 0) {
+    if (c.type == TAdoType::Numeric && (c.precision > 0 || c.definedSize > 0)) {
       double scale = Pow10(c.numericScale);
       d = std::nearbyint(d * scale) / scale;
-      if (std::fabs(d) >= Pow10(c.precision - c.numericScale)) Cannot(c, v, "příliš mnoho číslic");
+      // A fixed width holds its places less the point's and the decimals';
+      // a negative number that has no place left for its sign is refused by
+      // the table itself.
+      const int whole = c.definedSize > 0 ? c.definedSize - (c.numericScale > 0 ? c.numericScale + 1 : 0)
+                                          : c.precision - c.numericScale;
+      if (std::fabs(d) >= Pow10(whole)) Cannot(c, v, "příliš mnoho číslic");
     }
     return d;
   }

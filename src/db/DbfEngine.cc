@@ -53,13 +53,16 @@ TColumnDef FieldToColumn(const TDbfField& f) {
       break;
     case TDbfType::Numeric:
     case TDbfType::Float:
-      // The precision is the most digits the field holds: its width, less
-      // the point's place. A negative number needs a place for its sign too;
-      // the file refuses one that does not fit, naming the field. (A year in
-      // a four-place field of a template made elsewhere must be accepted.)
+      // The precision is the declared one, which round-trips through
+      // ColumnToField; what bounds a value is the width, which holds one more
+      // digit of a positive number (a year in four places of a table made
+      // elsewhere), so the column carries it.
+      if (f.decimals > 0 || (f.length != 11 && f.length != 6 && f.length != 3 && f.length != 20))
+        c.definedSize = f.length;
       if (f.decimals > 0) {
         c.type = TAdoType::Double;
-        c.precision = std::clamp(f.length - 1, 1, 18);
+        // The width counts the sign and the point as well.
+        c.precision = std::max(1, f.length - 2);
         c.numericScale = f.decimals;
       } else if (f.length == 11) {
         c.type = TAdoType::Integer;
@@ -71,7 +74,8 @@ TColumnDef FieldToColumn(const TDbfField& f) {
         c.type = TAdoType::BigInt;
       } else {
         c.type = TAdoType::Numeric;
-        c.precision = std::clamp(f.length, 1, 18);
+        // One place is the sign's; 4, 7 and 12 are the widened widths.
+        c.precision = std::max(1, f.length - (f.length == 4 || f.length == 7 || f.length == 12 ? 2 : 1));
       }
       break;
     case TDbfType::Date: c.type = TAdoType::Date; break;
@@ -107,12 +111,12 @@ TDbfField ColumnToField(const TColumnDef& c) {
     case TAdoType::Single:
     case TAdoType::Currency: return TDbfField::Numeric(c.name, 20, 6);
     case TAdoType::Numeric: {
-      // p digits take p places, p + 1 with decimals (the point), so that the
-      // precision reads back as declared. Widths that read back as the
+      // The field's width counts the sign and the point as well: p digits
+      // take p + 1 places, p + 2 with decimals. Widths that read back as the
       // integer types are widened by one, so that the column stays Numeric.
       int p = std::clamp(c.precision > 0 ? c.precision : 18, 1, 18);
       int s = std::clamp(c.numericScale, 0, p);
-      int width = p + (s > 0 ? 1 : 0);
+      int width = p + 1 + (s > 0 ? 1 : 0);
       if (s == 0 && (width == 3 || width == 6 || width == 11)) ++width;
       return TDbfField::Numeric(c.name, width, s);
     }

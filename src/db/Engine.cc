@@ -380,6 +380,12 @@ int64_t RunSelectInto(TEngine& engine, const TSelectStmt& s) {
   for (TColumnDef c : cursor->Columns()) {
     c.autoIncrement = false;
     c.nullable = true;
+    // A number bounded by its width gets the precision of every value the
+    // width holds.
+    if (IsNumericType(c.type) && c.definedSize > 0) {
+      c.precision = std::clamp(c.definedSize - (c.numericScale > 0 ? 1 : 0), 1, 18);
+      c.definedSize = 0;
+    }
     def.columns.push_back(c);
   }
   TTransaction tx(engine);

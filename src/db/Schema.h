@@ -41,7 +41,8 @@ bool IsNumericType(TAdoType t);  // integers, single, double, numeric, currency
 struct TColumnDef {
   std::string name;
   TAdoType type = TAdoType::VarWChar;
-  int definedSize = 0;    // text length; 0 for other types
+  int definedSize = 0;    // text length; the width of a fixed-width number (dBase), which
+                          // bounds its values instead of the precision; 0 for other types
   int precision = 0;      // numeric precision (digits)
   int numericScale = 0;   // decimals of a numeric
   bool autoIncrement = false;

@@ -182,43 +182,48 @@ TEST(CatalogTest, DBaseDirectoryListsTablesAndMapsTypes) {
   EXPECT_TRUE(cat.Tables().empty());
 }
 
-// A dBase number's precision is the digits its field holds: a column
-// declared numeric(p, s) takes every value of p digits and reads back with
-// its precision; a negative one needs the sign's place, and the file refuses
-// it naming the column. A field of a table made elsewhere takes every value
-// its width holds (a year in four places).
-TEST(CatalogTest, DBaseNumericHoldsWhatItsFieldHolds) {
+// A dBase column declared numeric(p, s) takes every value of p digits, with
+// either sign, as the map database's does, and reads back with its precision.
+// A field of a table made elsewhere takes every value its width holds (a year
+// in four places), and so does a map-database table made from it.
+TEST(CatalogTest, DBaseNumericHoldsItsDeclaredDigitsAndWhatItsWidthHolds) {
   TSqlTempDir dir;
   const std::string cs = DBaseConnection(dir.path());
-  ExecuteSql(cs, "create table [T] (A numeric(12,3), B numeric(5,0), C numeric(2,0), D numeric(10,0))");
-  ExecuteSql(cs, "insert into [T] (A, B, C, D) values (999999999.999, 99999, 99, 9999999999)");
-  ExecuteSql(cs, "insert into [T] (A, B, C, D) values (-99999999.999, -9999, -9, -999999999)");
-  EXPECT_EQ(Rows(cs, "select A, B, C, D from [T]"),
-            "999999999.999|99999|99|9999999999;-99999999.999|-9999|-9|-999999999");
+  ExecuteSql(cs, "create table [T] (A numeric(12,3), B numeric(5,0), C numeric(2,0), D numeric(10,0), E numeric(3,0))");
+  ExecuteSql(cs, "insert into [T] (A, B, C, D, E) values (999999999.999, 99999, 99, 9999999999, 999)");
+  ExecuteSql(cs, "insert into [T] (A, B, C, D, E) values (-999999999.999, -99999, -99, -9999999999, -999)");
+  EXPECT_EQ(Rows(cs, "select A, B, C, D, E from [T]"),
+            "999999999.999|99999|99|9999999999|999;-999999999.999|-99999|-99|-9999999999|-999");
   const auto cols = TCatalog(cs).Columns("T");
-  ASSERT_EQ(cols.size(), 4u);
+  ASSERT_EQ(cols.size(), 5u);
   for (size_t i : {1, 2, 3}) {
     SCOPED_TRACE(i);
     EXPECT_EQ(cols[i].type, TAdoType::Numeric);  // D is not the 32-bit Integer, which cannot hold it
   }
-  EXPECT_EQ(cols[0].precision, 12);
-  EXPECT_EQ(cols[0].numericScale, 3);
   EXPECT_EQ(cols[1].precision, 5);
   EXPECT_EQ(cols[2].precision, 2);
   EXPECT_EQ(cols[3].precision, 10);
-  try {
-    ExecuteSql(cs, "insert into [T] (B) values (-99999)");
-    ADD_FAILURE() << "a negative number wider than its field was stored";
-  } catch (const EDatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find("B"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(Rows(cs, "select B from [T]"), "99999;-9999");
 
   TDbfFile::Create(dir.File("Cizi.dbf"), {TDbfField::Numeric("ROK", 4), TDbfField::Numeric("PLOCHA", 10, 2)})
       ->Close();
   ExecuteSql(cs, "insert into [Cizi] (ROK, PLOCHA) values (1957, 9999999.99)");
   ExecuteSql(cs, "insert into [Cizi] (ROK, PLOCHA) values (-999, -999999.99)");
   EXPECT_EQ(Rows(cs, "select ROK, PLOCHA from [Cizi]"), "1957|9999999.99;-999|-999999.99");
+  for (const char* tooWide : {"insert into [Cizi] (ROK) values (10000)", "insert into [Cizi] (ROK) values (-1957)"}) {
+    SCOPED_TRACE(tooWide);
+    try {
+      ExecuteSql(cs, tooWide);
+      ADD_FAILURE() << "a number wider than its field was stored";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(std::string(e.what()).find("ROK"), std::string::npos) << e.what();
+    }
+  }
+
+  TCatalog cat;
+  const std::string mdb = CreateMapDatabase(cat, dir.File("mapa.mdb"));
+  ExecuteSql(mdb, "select * into [Kopie] from [Cizi] in \"" + dir.path() + "\" \"DBase IV;\"");
+  ExecuteSql(mdb, "insert into [Kopie] (ROK, PLOCHA) values (2024, 1234567.5)");
+  EXPECT_EQ(Rows(mdb, "select ROK, PLOCHA from [Kopie]"), "1957|9999999.99;-999|-999999.99;2024|1234567.5");
 }
 
 TEST(CatalogTest, CreateRefusesAnExistingFileAndNonFileTargets) {

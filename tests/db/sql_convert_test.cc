@@ -24,7 +24,7 @@ TEST(SqlConvertTest, AssignedValuesTakeTheColumnsType) {
     TColumnDef c;
     c.name = "X";
     c.type = t;
-    c.definedSize = size;
+    c.definedSize = t == TAdoType::Numeric ? 0 : size;
     c.precision = t == TAdoType::Numeric ? 6 : 0;
     c.numericScale = t == TAdoType::Numeric ? 2 : 0;
     return c;
@@ -54,6 +54,13 @@ TEST(SqlConvertTest, AssignedValuesTakeTheColumnsType) {
       {TAdoType::Numeric, std::string("123456")},
   };
   for (const auto& [type, v] : bad) EXPECT_THROW(CoerceTo(col(type, 10), v), EDatabaseError) << static_cast<int>(type);
+
+  // A fixed-width number (dBase) is bounded by its width, not its precision:
+  // eight places with two decimals hold five whole digits.
+  TColumnDef fixed = col(TAdoType::Numeric);
+  fixed.definedSize = 8;
+  EXPECT_EQ(CoerceTo(fixed, 99999.994), TValue(99999.99));
+  EXPECT_THROW(CoerceTo(fixed, 100000.0), EDatabaseError);
 }
 
 }  // namespace
