@@ -32,12 +32,21 @@ std::string FileNameOf(HMODULE module) {
 
 std::string ProgramFileName() { return FileNameOf(nullptr); }
 
-std::string ModuleFileName() {
+// The module that holds this code (the program when it is linked in).
+HMODULE ThisModule() {
   HMODULE self = nullptr;
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&Anchor), &self))
-    return FileNameOf(self);
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&Anchor), &self))
+    return nullptr;
+  return self;
+}
+
+std::string ModuleFileName() {
+  if (HMODULE self = ThisModule()) return FileNameOf(self);
   return ProgramFileName();
 }
+
+// An instance handle is the address the module is loaded at.
+uintptr_t ModuleInstance() { return reinterpret_cast<uintptr_t>(ThisModule()); }
 
 }  // namespace paz

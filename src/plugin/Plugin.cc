@@ -85,11 +85,16 @@ std::string CzechReason(const std::error_code& code) {
 std::string CzechMessage(const std::exception& e) {
   if (const auto* f = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
     const std::string reason = CzechReason(f->code());
+    // Paths in UTF-8 whatever the system's own path characters are.
+    auto text = [](const std::filesystem::path& p) {
+      const std::u8string u = p.u8string();
+      return std::string(u.begin(), u.end());
+    };
     if (!f->path2().empty())
-      return Format("Operace se soubory \"%s\" a \"%s\" se nezdařila: %s", f->path1().c_str(),
-                    f->path2().c_str(), reason.c_str());
+      return Format("Operace se soubory \"%s\" a \"%s\" se nezdařila: %s", text(f->path1()).c_str(),
+                    text(f->path2()).c_str(), reason.c_str());
     if (!f->path1().empty())
-      return Format("Operace se souborem \"%s\" se nezdařila: %s", f->path1().c_str(),
+      return Format("Operace se souborem \"%s\" se nezdařila: %s", text(f->path1()).c_str(),
                     reason.c_str());
     return Format("Operace se soubory se nezdařila: %s", reason.c_str());
   }
