@@ -46,6 +46,7 @@ class TFaultFileSystem : public TFileSystem {
   bool MakeDirectory(const std::string& path) override { return real_.MakeDirectory(path); }
   void SyncDirectory(const std::string& dir) override { real_.SyncDirectory(dir); }
   std::unique_ptr<TFileLock> Lock(const std::string& path) override { return real_.Lock(path); }
+  bool CaseSensitive() const override { return real_.CaseSensitive(); }
 
  private:
   class TFaultFile;

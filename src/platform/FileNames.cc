@@ -15,7 +15,12 @@ TFileInfo StatOf(std::string_view path) { return FileSystem().Stat(std::string(p
 std::string ResolveFileCase(std::string_view path) { return ResolveFileCase(FileSystem(), path); }
 
 std::string ResolveFileCase(TFileSystem& fs, std::string_view path) {
-  if (path.empty() || fs.EntryExists(std::string(path))) return std::string(path);
+  if (path.empty()) return {};
+  // Where case matters, a path found as written is spelled as on the disk; a
+  // system that ignores case finds any spelling, so each component is looked
+  // up in its directory's listing to learn the disk's own.
+  const bool caseSensitive = fs.CaseSensitive();
+  if (caseSensitive && fs.EntryExists(std::string(path))) return std::string(path);
   std::string done = path.front() == '/' ? "/" : "";
   size_t pos = path.front() == '/' ? 1 : 0;
   bool found = true;
@@ -25,16 +30,23 @@ std::string ResolveFileCase(TFileSystem& fs, std::string_view path) {
     const std::string_view part = path.substr(pos, slash - pos);
     std::string next(part);
     if (found && !part.empty() && part != "." && part != "..") {
-      const std::string candidate = done + next;
-      if (!fs.EntryExists(candidate)) {
-        found = false;
+      const bool exists = fs.EntryExists(done + next);
+      if (!exists || !caseSensitive) {
+        bool exact = false, listed = false;
         for (const std::string& name : fs.Entries(done.empty() ? "." : done)) {
-          if (AnsiSameText(name, part)) {
-            next = name;
-            found = true;
+          if (name == part) {
+            exact = true;
             break;
           }
+          if (!listed && AnsiSameText(name, part)) {
+            next = name;
+            listed = true;
+          }
         }
+        if (exact) next = std::string(part);
+        // A component the listing does not show but the system finds (a
+        // drive, a folder that cannot be listed) is kept as written.
+        found = exists || exact || listed;
       }
     }
     done += next;

@@ -107,6 +107,8 @@ class TFileSystem {
   virtual void SyncDirectory(const std::string& dir) = 0;
   // Waits for an exclusive lock on the lock file `path` (created when missing).
   virtual std::unique_ptr<TFileLock> Lock(const std::string& path) = 0;
+  // Whether names differing only in letter case are different entries.
+  virtual bool CaseSensitive() const { return true; }
 };
 
 // The file system of the disk.

@@ -306,6 +306,8 @@ class TWinFileSystem final : public TFileSystem {
   // with write-through need nothing more.
   void SyncDirectory(const std::string&) override {}
 
+  bool CaseSensitive() const override { return false; }
+
   std::unique_ptr<TFileLock> Lock(const std::string& path) override {
     HANDLE h = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) Fail("Nelze zamknout soubor", path, GetLastError());

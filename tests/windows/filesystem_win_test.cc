@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/win/WideText.h"
 
@@ -59,6 +60,20 @@ TEST_F(FileSystemWin, CzechNamesReachTheSystemAsTheyAre) {
   // the system compares names ignoring case: both spellings name one file
   EXPECT_TRUE(info.SameFile(fs_.Stat(Path("ŘÍČNÍ TOK.DBF"))));
   EXPECT_FALSE(info.SameFile(fs_.Stat(Path("Jiný.dbf"))));
+}
+
+// The system finds any spelling; the module still learns the disk's own
+// (a table's name is its file's title).
+TEST_F(FileSystemWin, NamesResolveToTheirSpellingOnTheDisk) {
+  ASSERT_TRUE(fs_.MakeDirectory(Path("Data")));
+  ASSERT_TRUE(fs_.MakeDirectory(Path("Data/Říční Toky")));
+  Write("Data/Říční Toky/VodniTokyL.dbf", "");
+  EXPECT_EQ(ResolveFileCase(Path("data/říční toky/vodnitokyl.DBF")), Path("Data/Říční Toky/VodniTokyL.dbf"));
+  EXPECT_EQ(ResolveFileCase(Path("DATA/ŘÍČNÍ TOKY/")), Path("Data/Říční Toky/"));
+  EXPECT_EQ(ResolveFileCase(Path("data/nový/Obce.dbf")), Path("Data/nový/Obce.dbf"));  // missing tail kept
+  fs_.Remove(Path("Data/Říční Toky/VodniTokyL.dbf"));
+  RemoveDirectoryW((dirW_ + L"\\Data\\\u0158\u00ed\u010dn\u00ed Toky").c_str());
+  RemoveDirectoryW((dirW_ + L"\\Data").c_str());
 }
 
 TEST_F(FileSystemWin, PositionalWritesTruncateAndRenameOverATarget) {
