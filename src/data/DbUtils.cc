@@ -1,12 +1,11 @@
 #include "data/DbUtils.h"
 
-#include <sys/stat.h>
-
 #include "data/Aliases.h"
 #include "base/Errors.h"
 #include "base/Format.h"
 #include "base/Strings.h"
 #include "platform/FileNames.h"
+#include "platform/FileSystem.h"
 
 namespace paz {
 
@@ -14,8 +13,7 @@ std::string SqlTableName(std::string_view spec, std::string_view table) {
   if (DatabaseKindOf(spec) != TDatabaseKind::dkDBase) return std::string(table);
   const std::string path = AddBackslash(DataSourceOf(spec)) + std::string(table) + ".dbf";
   const std::string real = ResolveFileCase(path);
-  struct stat st {};
-  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!FileSystem().Stat(real).IsFile())
     throw EDatabaseError(Format("Soubor '%s' nebyl nalezen", path.c_str()));
   return FileTitle(real);
 }

@@ -26,10 +26,8 @@
 // corrupts the file. The log and its index are removed when the last
 // connection closes.
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -37,6 +35,7 @@
 #include "base/Format.h"
 #include "db/Convert.h"
 #include "db/Engine.h"
+#include "platform/FileSystem.h"
 
 namespace paz::db {
 namespace {
@@ -297,10 +296,7 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
 
   TEngineKind Kind() const override { return TEngineKind::Sqlite; }
   const std::string& Path() const override { return path_; }
-  bool StillCurrent() const override {
-    struct stat st;
-    return ::stat(path_.c_str(), &st) == 0 && st.st_ino == ino_ && st.st_dev == dev_;
-  }
+  bool StillCurrent() const override { return FileSystem().Stat(path_).SameFile(file_); }
   sqlite3* Db() const { return db_; }
 
   std::vector<std::string> Tables() override;
@@ -355,8 +351,7 @@ class TSqliteEngine : public TEngine, public std::enable_shared_from_this<TSqlit
   int depth_ = 0;
   bool bulkJournal_ = false;
   std::vector<TSqliteRows*> rows_;
-  ino_t ino_ = 0;
-  dev_t dev_ = 0;
+  TFileInfo file_;  // the file opened, to tell when another has replaced it
 };
 
 class TSqliteRows : public TTableRows {
@@ -501,8 +496,7 @@ class TSqliteRows : public TTableRows {
 };
 
 TSqliteEngine::TSqliteEngine(const std::string& path, bool create) : path_(path) {
-  std::error_code ec;
-  bool exists = std::filesystem::exists(path, ec);
+  const bool exists = FileSystem().EntryExists(path);
   if (create && exists) throw EDatabaseError(Format("Databáze \"%s\" již existuje", path.c_str()));
   if (!create && !exists) throw EDatabaseError(Format("Databáze \"%s\" nebyla nalezena", path.c_str()));
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -526,11 +520,7 @@ TSqliteEngine::TSqliteEngine(const std::string& path, bool create) : path_(path)
     // of every 1,000 (the log is removed when the last connection closes).
     Exec("PRAGMA wal_autocheckpoint=10000");
     Exec("PRAGMA journal_size_limit=67108864");
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-      ino_ = st.st_ino;
-      dev_ = st.st_dev;
-    }
+    file_ = FileSystem().Stat(path);
   } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <optional>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "phenomena/JevMain.h"
 #include "phenomena/ShpGeometry.h"
 #include "platform/FileNames.h"
+#include "platform/FileSystem.h"
 #include "ui/Dlg.h"
 #include "ui/Forms.h"
 
@@ -74,11 +73,7 @@ std::string ChangeFileExt(const std::string& path, const char* ext) {
 }
 
 // Creates one directory level; true when it exists afterwards.
-bool CreateDir(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directory(path, ec);
-  return DirectoryExists(path);
-}
+bool CreateDir(const std::string& path) { return FileSystem().MakeDirectory(path); }
 
 int32_t CountOf(SelectedObjects* objects) {
   int32_t n = 0;

@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 
 #include "base/Codepage.h"
 #include "base/Endian.h"
@@ -14,6 +14,7 @@
 #include "phenomena/JevMain.h"
 #include "phenomena/ShpGeometry.h"
 #include "platform/FileNames.h"
+#include "platform/FileSystem.h"
 #include "platform/Shell.h"
 #include "tables/DbfToJev.h"
 #include "tables/Preview.h"
@@ -44,21 +45,17 @@ std::string FirstChars(const std::string& text, int n) {
 // header and the field layout are checked against the file before use.
 class TDbfRawReader {
  public:
-  explicit TDbfRawReader(const std::string& path) : path_(path) {
-    in_.open(path, std::ios::binary);
-    if (!in_) throw EFileError(Format("Soubor %s nelze otevřít", path.c_str()));
-    in_.seekg(0, std::ios::end);
-    const auto size = static_cast<uint64_t>(in_.tellg());
-    in_.seekg(0);
+  explicit TDbfRawReader(const std::string& path) : path_(path), file_(FileSystem().Open(path, TOpenMode::Read)) {
+    const uint64_t size = file_->Size();
     uint8_t head[32];
-    if (size < sizeof head || !in_.read(reinterpret_cast<char*>(head), sizeof head)) Broken();
+    if (size < sizeof head || file_->ReadAt(0, head, sizeof head) != sizeof head) Broken();
     count_ = LoadLE32(head + 4);
     headerSize_ = LoadLE16(head + 8);
     recordSize_ = LoadLE16(head + 10);
     ldid_ = head[29];
     if (headerSize_ < 33 || headerSize_ > size || recordSize_ < 1) Broken();
     std::string descriptors(headerSize_ - 32, '\0');
-    if (!in_.read(descriptors.data(), static_cast<std::streamsize>(descriptors.size()))) Broken();
+    if (file_->ReadAt(32, descriptors.data(), descriptors.size()) != descriptors.size()) Broken();
     size_t offset = 1;  // after the deletion flag
     for (size_t at = 0; at + 32 <= descriptors.size() && descriptors[at] != '\r'; at += 32) {
       const char* d = descriptors.data() + at;
@@ -71,7 +68,6 @@ class TDbfRawReader {
     // Records the file cannot hold are not there, whatever the header says.
     count_ = static_cast<uint32_t>(
         std::min<uint64_t>(count_, (size - headerSize_) / recordSize_));
-    record_.resize(recordSize_);
   }
 
   uint8_t LanguageDriver() const { return ldid_; }
@@ -79,11 +75,20 @@ class TDbfRawReader {
   // Moves to the next record not marked deleted; false when there is none.
   bool Next() {
     while (next_ < count_) {
-      in_.seekg(static_cast<std::streamoff>(headerSize_) +
-                static_cast<std::streamoff>(next_) * recordSize_);
+      // Records are read a run at a time.
+      if (next_ < chunkFirst_ || next_ >= chunkFirst_ + chunkCount_) {
+        chunkFirst_ = next_;
+        chunkCount_ = static_cast<uint32_t>(
+            std::min<uint64_t>(count_ - next_, std::max<size_t>(1, kChunkBytes / recordSize_)));
+        chunk_.resize(size_t{chunkCount_} * recordSize_);
+        const uint64_t at = headerSize_ + uint64_t{next_} * recordSize_;
+        if (file_->ReadAt(at, chunk_.data(), chunk_.size()) != chunk_.size()) {
+          chunkCount_ = 0;
+          throw EFileError(Format("Záznam %u souboru %s nelze přečíst", next_ + 1, path_.c_str()));
+        }
+      }
+      record_ = chunk_.data() + size_t{next_ - chunkFirst_} * recordSize_;
       ++next_;
-      if (!in_.read(record_.data(), static_cast<std::streamsize>(record_.size())))
-        throw EFileError(Format("Záznam %u souboru %s nelze přečíst", next_, path_.c_str()));
       if (record_[0] != '*') return true;
     }
     return false;
@@ -101,7 +106,7 @@ class TDbfRawReader {
   // NUL characters removed.
   std::string_view Bytes(int i) const {
     const TRawField& f = fields_[static_cast<size_t>(i)];
-    std::string_view v(record_.data() + f.offset, f.length);
+    std::string_view v(record_ + f.offset, f.length);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\0')) v.remove_suffix(1);
     return v;
   }
@@ -116,15 +121,20 @@ class TDbfRawReader {
     size_t offset;
     size_t length;
   };
+  static constexpr size_t kChunkBytes = 1 << 16;
+
   std::string path_;
-  std::ifstream in_;
+  std::unique_ptr<TFile> file_;
   uint32_t count_ = 0;
   uint32_t next_ = 0;
   size_t headerSize_ = 0;
   size_t recordSize_ = 0;
   uint8_t ldid_ = 0;
   std::vector<TRawField> fields_;
-  std::string record_;
+  std::string chunk_;  // records chunkFirst_ .. chunkFirst_ + chunkCount_ - 1
+  uint32_t chunkFirst_ = 0;
+  uint32_t chunkCount_ = 0;
+  const char* record_ = nullptr;  // the current record, inside chunk_
 };
 
 // The code page of a source .dbf as the database layer reads it: its .cpg
@@ -132,9 +142,11 @@ class TDbfRawReader {
 db::TDbfCodePage SourceCodePage(const std::string& dbfPath, uint8_t ldid) {
   const std::string cpg = ResolveFileCase(WithExtension(dbfPath, ".cpg"));
   if (FileExists(cpg)) {
-    std::ifstream in(cpg, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (auto cp = db::CodePageFromCpg(text)) return *cp;
+    try {
+      if (auto cp = db::CodePageFromCpg(ReadWholeFile(FileSystem(), cpg))) return *cp;
+    } catch (const EFileSystemError&) {
+      // an unreadable .cpg names nothing: the language driver decides
+    }
   }
   if (auto cp = db::CodePageFromLdid(ldid)) return *cp;
   return db::TDbfCodePage::Cp1250;
@@ -372,9 +384,11 @@ int TJevyDlg::ImportAllShapefiles(const std::string& Dir, const std::string& Sub
   const std::string protocol = WorkDirectory() + "ImportPAZ.txt";
   std::vector<std::string> entries;
   if (top) {
-    std::ofstream(protocol, std::ios::binary | std::ios::trunc);
-    if (!FileExists(protocol))
-      throw EFileError(Format("Protokol %s nelze vytvořit", protocol.c_str()));
+    try {
+      WriteWholeFile(FileSystem(), protocol, "");
+    } catch (const EFileSystemError& e) {
+      throw EFileError(Format("Protokol %s nelze vytvořit: %s", protocol.c_str(), e.what()));
+    }
     RawText = PreviewTextFields(nullptr, Dir);
     Btn.SetEnabled(true);
     entries = ListDirectory(Dir, "*.*", TListKind::All);
@@ -383,9 +397,11 @@ int TJevyDlg::ImportAllShapefiles(const std::string& Dir, const std::string& Sub
   }
   const std::string dirName = ExtractFileName(DelBackslash(Dir));
   auto appendLine = [&](const std::string& line) {
-    std::ofstream out(protocol, std::ios::binary | std::ios::app);
-    out << line << "\r\n";
-    if (!out) throw EFileError(Format("Do protokolu %s nelze zapisovat", protocol.c_str()));
+    try {
+      AppendToFile(FileSystem(), protocol, line + "\r\n");
+    } catch (const EFileSystemError& e) {
+      throw EFileError(Format("Do protokolu %s nelze zapisovat: %s", protocol.c_str(), e.what()));
+    }
   };
 
   int total = 0;

@@ -35,4 +35,16 @@ std::string ReadWholeFile(TFileSystem& fs, const std::string& path) {
   return out;
 }
 
+void WriteWholeFile(TFileSystem& fs, const std::string& path, std::string_view data) {
+  auto file = fs.Open(path, TOpenMode::Create);
+  file->WriteAt(0, data.data(), data.size());
+  file->Close();
+}
+
+void AppendToFile(TFileSystem& fs, const std::string& path, std::string_view data) {
+  auto file = fs.EntryExists(path) ? fs.Open(path, TOpenMode::Write) : fs.Open(path, TOpenMode::Create);
+  file->WriteAt(file->Size(), data.data(), data.size());
+  file->Close();
+}
+
 }  // namespace paz

@@ -131,5 +131,9 @@ class TFileSystemScope {
 // The whole content of a file; raises when it cannot be read (a missing file
 // with TFileFault::Missing).
 std::string ReadWholeFile(TFileSystem& fs, const std::string& path);
+// A file of exactly this content (created, or emptied first) / this content
+// added at the end of a file (created when missing); raises on failure.
+void WriteWholeFile(TFileSystem& fs, const std::string& path, std::string_view data);
+void AppendToFile(TFileSystem& fs, const std::string& path, std::string_view data);
 
 }  // namespace paz

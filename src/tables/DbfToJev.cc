@@ -1,6 +1,6 @@
 #include "tables/DbfToJev.h"
 
-#include <fstream>
+#include "platform/FileSystem.h"
 
 #include "base/Codepage.h"
 #include "base/Errors.h"
@@ -145,11 +145,12 @@ void TDbfToJevDlg::OKBtnClick(TComponent&) {
 }
 
 void TDbfToJevDlg::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFileError(Format("Soubor '%s' nelze otevřít pro čtení", path.c_str()));
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string text = Cp1250ToUtf8(line);
+  const std::string content = ReadWholeFile(FileSystem(), path);
+  for (size_t at = 0; at < content.size();) {
+    size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    const std::string text = Cp1250ToUtf8(std::string_view(content).substr(at, end - at));
+    at = end + 1;
     int pos = 0;
     const std::string target = NextToken(text, pos);
     const std::string source = NextToken(text, pos);
@@ -159,18 +160,13 @@ void TDbfToJevDlg::LoadFromFile(const std::string& path) {
       break;
     }
   }
-  if (in.bad()) throw EFileError(Format("Chyba při čtení souboru '%s'", path.c_str()));
 }
 
 void TDbfToJevDlg::SaveToFile(const std::string& path) const {
   std::string out;
   for (int r = 1; r < Grid.RowCount(); ++r)
     out += Utf8ToCp1250(Grid.Cells(1, r)) + "\t" + Utf8ToCp1250(Grid.Cells(2, r)) + "\r\n";
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw EFileError(Format("Soubor '%s' nelze otevřít pro zápis", path.c_str()));
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  file.close();
-  if (!file) throw EFileError(Format("Chyba při zápisu souboru '%s'", path.c_str()));
+  WriteWholeFile(FileSystem(), path, out);
 }
 
 void TDbfToJevDlg::LoadBtnClick(TComponent&) {

@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "base/Format.h"
+#include "platform/FileSystem.h"
 
 namespace paz {
 
@@ -295,11 +294,13 @@ void LoadSessionScript(THeadlessBackend& backend, std::string_view text,
 }
 
 void LoadSessionScriptFile(THeadlessBackend& backend, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EUiError("Skript \"" + path + "\" nelze otevřít");
-  std::ostringstream text;
-  text << in.rdbuf();
-  LoadSessionScript(backend, text.str(), path);
+  std::string text;
+  try {
+    text = ReadWholeFile(FileSystem(), path);
+  } catch (const EFileSystemError&) {
+    throw EUiError("Skript \"" + path + "\" nelze otevřít");
+  }
+  LoadSessionScript(backend, text, path);
 }
 
 std::unique_ptr<TUiBackend> CreateSessionBackend() {
