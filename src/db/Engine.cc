@@ -183,10 +183,14 @@ std::map<std::string, std::weak_ptr<TEngine>>& Registry() {
   return r;
 }
 
+// Paths are UTF-8 whatever the system's own path characters are.
 std::string CanonicalPath(const std::string& path) {
   std::error_code ec;
-  auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  return ec ? path : p.string();
+  const std::filesystem::path given(std::u8string(path.begin(), path.end()));
+  const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(given, ec), ec);
+  if (ec) return path;
+  const std::u8string text = p.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 std::string RegistryKey(const TConnectionTarget& target) {
