@@ -53,17 +53,16 @@ TColumnDef FieldToColumn(const TDbfField& f) {
       break;
     case TDbfType::Numeric:
     case TDbfType::Float:
-      // The precision is the declared one, which round-trips through
-      // ColumnToField; what bounds a value is the width, which holds one more
-      // digit of a positive number (a year in four places of a table made
-      // elsewhere), so the column carries it.
-      if (f.decimals > 0 || (f.length != 11 && f.length != 6 && f.length != 3 && f.length != 20))
-        c.definedSize = f.length;
+      // A number's precision is the declared one, which round-trips through
+      // ColumnToField; what bounds its values is the width, which holds one
+      // more digit of a positive number (a year in four places of a table
+      // made elsewhere), so the column carries it.
       if (f.decimals > 0) {
         c.type = TAdoType::Double;
         // The width counts the sign and the point as well.
         c.precision = std::max(1, f.length - 2);
         c.numericScale = f.decimals;
+        c.definedSize = f.length;
       } else if (f.length == 11) {
         c.type = TAdoType::Integer;
       } else if (f.length == 6) {
@@ -76,6 +75,7 @@ TColumnDef FieldToColumn(const TDbfField& f) {
         c.type = TAdoType::Numeric;
         // One place is the sign's; 4, 7 and 12 are the widened widths.
         c.precision = std::max(1, f.length - (f.length == 4 || f.length == 7 || f.length == 12 ? 2 : 1));
+        c.definedSize = f.length;
       }
       break;
     case TDbfType::Date: c.type = TAdoType::Date; break;
