@@ -223,6 +223,7 @@ HResult THostObject::QueryInterface(const Guid& iid, void** out) {
 
 HResult THostObject::GetKind(Bstr* out) { return ReturnText(std::string(1, kind_), out); }
 HResult THostObject::GetID(int32_t* out) { return ReturnValue(id_, out); }
+
 THostObject::~THostObject() {
   for (const auto& m : members_) --m->groups_;
 }
@@ -253,6 +254,7 @@ void THostObject::AddMember(ComPtr<THostObject> member) {
   members_.push_back(std::move(member));
   THostMap::ForgetEveryLargestId();
 }
+
 HResult THostObject::GetStatus(int32_t* out) { return ReturnValue(status_, out); }
 
 HResult THostObject::GetElements(Elements** out) {
