@@ -302,7 +302,7 @@ void THostMap::SaveAs(const std::string& path) {
   {
     TAtomicFile file(path);
     if (!file.IsOpen() || !file.SetMode(0644) || !file.Write(out.str()) || !file.Commit())
-      throw EFileError(Format("Soubor mapy %s nelze zapsat", path.c_str()));
+      throw EFileError(Format("Soubor mapy %s nelze zapsat: %s", path.c_str(), file.Error().c_str()));
   }
   std::error_code ec;
 

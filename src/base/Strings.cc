@@ -68,29 +68,31 @@ std::string ValuePart(std::string_view text) {
 
 std::string AddBackslash(std::string_view path) {
   std::string out(path);
-  if (!out.empty() && out.back() != kPathDelim) out += kPathDelim;
+  if (!out.empty() && !IsPathDelim(out.back())) out += kPathDelim;
   return out;
 }
 
 std::string DelBackslash(std::string_view path) {
   std::string out(path);
-  if (!out.empty() && out.back() == kPathDelim) out.pop_back();
+  if (!out.empty() && IsPathDelim(out.back())) out.pop_back();
   return out;
 }
 
 std::string FileTitle(std::string_view path) {
-  const size_t cut = path.find_last_of(std::string_view{"/:", 2});
+  size_t cut = path.find_last_of(kPathDelims);
+  const size_t colon = path.rfind(':');
+  if (colon != std::string_view::npos && (cut == std::string_view::npos || colon > cut)) cut = colon;
   std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   return std::string(name.substr(0, name.find('.')));
 }
 
 std::string ExtractFileName(std::string_view path) {
-  const size_t cut = path.rfind(kPathDelim);
+  const size_t cut = path.find_last_of(kPathDelims);
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
 std::string ExtractFilePath(std::string_view path) {
-  const size_t cut = path.rfind(kPathDelim);
+  const size_t cut = path.find_last_of(kPathDelims);
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 

@@ -10,6 +10,14 @@
 namespace paz {
 
 constexpr char kPathDelim = '/';
+// What ends a path component: "/", and on Windows "\" too, which the system's
+// own paths (from the host, the registry, the file dialogs) are written with.
+#ifdef _WIN32
+constexpr std::string_view kPathDelims = "/\\";
+#else
+constexpr std::string_view kPathDelims = "/";
+#endif
+constexpr bool IsPathDelim(char c) { return kPathDelims.find(c) != std::string_view::npos; }
 
 // A set of delimiter characters, optionally with every control character
 // (code below 32).

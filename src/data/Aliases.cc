@@ -109,7 +109,7 @@ std::string TAliases::ResolvePath(std::string_view path) const {
   if (!prefix.empty()) {
     if (const TAlias* alias = FindByName(prefix)) {
       result = alias->Directory();
-      const size_t slash = path.find(kPathDelim);
+      const size_t slash = path.find_first_of(kPathDelims);
       if (slash != std::string_view::npos) result += DelBackslash(path.substr(slash));
     }
   }
@@ -139,7 +139,7 @@ TTableAddress SplitTableAddress(std::string_view address) {
       sep == std::string_view::npos ? std::string_view() : address.substr(0, sep);
   const TAlias* alias = prefix.empty() ? nullptr : Aliases().FindByName(prefix);
   if (alias != nullptr) {
-    const size_t last = address.rfind(kPathDelim);
+    const size_t last = address.find_last_of(kPathDelims);
     return {alias->Spec(), std::string(address.substr(last + 1))};
   }
   int pos = 1;

@@ -34,6 +34,7 @@
 
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "base/Strings.h"
 #include "db/Convert.h"
 #include "db/Engine.h"
 #include "db/dbase/DbfFile.h"
@@ -135,7 +136,7 @@ void CheckTableName(const std::string& name) {
   const bool control = std::any_of(name.begin(), name.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   });
-  if (name.empty() || control || name.find('/') != std::string::npos ||
+  if (name.empty() || control || name.find_first_of(kPathDelims) != std::string::npos ||
       name.find('.') != std::string::npos) {
     std::string shown;
     for (char c : name) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
@@ -225,7 +226,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   }
 
   std::optional<std::string> FindTable(const std::string& name) override {
-    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    if (name.empty() || name.find_first_of(kPathDelims) != std::string::npos) return std::nullopt;
     std::string path = TDbfFile::TablePath(dir_, name);
     if (!TDbfFile::Exists(path)) return std::nullopt;
     std::string file = path.substr(path.find_last_of('/') + 1);
@@ -363,7 +364,7 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
   // step 2 nothing of the old table has been touched.
   void ReplaceTable(const std::string& from, const std::string& to) override {
     std::string src = RequireTable(from);
-    if (to.empty() || to.find('/') != std::string::npos || to.find('.') != std::string::npos)
+    if (to.empty() || to.find_first_of(kPathDelims) != std::string::npos || to.find('.') != std::string::npos)
       throw EDatabaseError(Format("Chybný název tabulky \"%s\"", to.c_str()));
     auto& fs = FileSystem();
     std::optional<std::string> old = FindTable(to);

@@ -36,7 +36,7 @@ std::string FirstChars(std::string_view text, size_t n) {
 }
 
 std::string BeforeFirstDelim(std::string_view path) {
-  return std::string(path.substr(0, path.find(kPathDelim)));
+  return std::string(path.substr(0, path.find_first_of(kPathDelims)));
 }
 
 // The text of a directory below root: without its trailing delimiter and

@@ -66,7 +66,7 @@ auto WritingFile(const std::string& path, F step) {
 // The path with its extension (after the last dot of the file name)
 // replaced by ext.
 std::string ChangeFileExt(const std::string& path, const char* ext) {
-  const size_t slash = path.find_last_of(kPathDelim);
+  const size_t slash = path.find_last_of(kPathDelims);
   const size_t dot = path.find_last_of('.');
   const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExt ? path.substr(0, dot) : path) + ext;

@@ -28,7 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string WithExtension(const std::string& path, const char* ext) {
-  const size_t slash = path.find_last_of(kPathDelim);
+  const size_t slash = path.find_last_of(kPathDelims);
   const size_t dot = path.find_last_of('.');
   const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   return (hasExt ? path.substr(0, dot) : path) + ext;

@@ -21,11 +21,11 @@ std::string ResolveFileCase(TFileSystem& fs, std::string_view path) {
   // up in its directory's listing to learn the disk's own.
   const bool caseSensitive = fs.CaseSensitive();
   if (caseSensitive && fs.EntryExists(std::string(path))) return std::string(path);
-  std::string done = path.front() == '/' ? "/" : "";
-  size_t pos = path.front() == '/' ? 1 : 0;
+  std::string done = IsPathDelim(path.front()) ? std::string(1, path.front()) : "";
+  size_t pos = done.size();
   bool found = true;
   while (pos <= path.size()) {
-    size_t slash = path.find('/', pos);
+    size_t slash = path.find_first_of(kPathDelims, pos);
     if (slash == std::string_view::npos) slash = path.size();
     const std::string_view part = path.substr(pos, slash - pos);
     std::string next(part);
@@ -50,7 +50,7 @@ std::string ResolveFileCase(TFileSystem& fs, std::string_view path) {
       }
     }
     done += next;
-    if (slash < path.size()) done += '/';
+    if (slash < path.size()) done += path[slash];
     pos = slash + 1;
   }
   return done;
