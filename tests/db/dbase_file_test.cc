@@ -630,7 +630,7 @@ TEST(DbfFile, FilesAreFoundIgnoringCaseAndDroppedTogether) {
 // Directories and Czech letters too, also through a substituted file system.
 TEST(DbfFile, DirectoriesAndCzechNamesAreFoundIgnoringCase) {
   TTempDir dir;
-  std::filesystem::create_directory(dir / "Území");
+  ASSERT_TRUE(DiskFileSystem().MakeDirectory(dir / "Území"));
   TDbfFile::Create(dir / "Území/Říčany.dbf", {TDbfField::Char("N", 5)})->Close();
   const std::string real = dir / "Území/Říčany.dbf";
   EXPECT_EQ(TDbfFile::TablePath(dir / "ÚZEMÍ", "říČANY"), real);
