@@ -210,10 +210,15 @@ void TForm1::EditKodButtonClick(TComponent&) {
 void TForm1::EditAdresarButtonClick(TComponent&) {
   FolderD.Directory = aliasDir_;
   if (!FolderD.Execute()) return;
-  const std::string& chosen = FolderD.Directory;
-  // Cut by length, as the user is expected to stay below the alias directory.
-  EditAdresar.SetText(chosen.size() > aliasDir_.size() ? chosen.substr(aliasDir_.size())
-                                                       : std::string());
+  // The theme directory is kept relative to the alias directory; a folder
+  // elsewhere would be stored as a meaningless tail of its path.
+  const std::string root = AddBackslash(aliasDir_);
+  const std::string chosen = AddBackslash(FolderD.Directory);
+  if (chosen.size() < root.size() || !AnsiSameText(chosen.substr(0, root.size()), root)) {
+    ShowError(Format("Adresář tématu musí ležet v adresáři %s", aliasDir_.c_str()));
+    return;
+  }
+  EditAdresar.SetText(DelBackslash(chosen.substr(root.size())));
 }
 
 void TForm1::EditChange(TComponent&) {

@@ -67,6 +67,31 @@ class CisEditTest : public test::TCatalogueTest {
   std::vector<std::pair<std::string, bool>> structure_;
 };
 
+// The theme directory is chosen below the catalogue's directory and kept
+// relative to it; a folder elsewhere is refused and a cancelled choice
+// changes nothing.
+TEST_F(CisEditTest, ThemeDirectoryIsChosenBelowTheCatalogueDirectory) {
+  Act({{"set", "EditKod", {"1001"}}});
+  ASSERT_EQ(form_.EditAdresar.Text(), "02_Doprava");
+  backend_.OnFolder("Výběr adresáře", alias_ + "05_Jine");
+  Act({{"ellipsis", "EditAdresar", {}}});
+  EXPECT_EQ(form_.EditAdresar.Text(), "05_Jine");
+
+  backend_.OnFolder("Výběr adresáře", std::nullopt);
+  Act({{"ellipsis", "EditAdresar", {}}});
+  EXPECT_EQ(form_.EditAdresar.Text(), "05_Jine");
+
+  backend_.OnMessageType(TMsgDlgType::mtError, "OK");
+  backend_.OnFolder("Výběr adresáře", dir_ / "Jinde/mnohem/delsi/cesta");
+  Act({{"ellipsis", "EditAdresar", {}}});
+  EXPECT_EQ(form_.EditAdresar.Text(), "05_Jine");
+  Strings errors;
+  for (const TUiRecord& r : backend_.Messages())
+    if (r.Type == "error") errors.push_back(r.Text);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("musí ležet v adresáři"), std::string::npos) << errors[0];
+}
+
 TEST_F(CisEditTest, TypedCodeLoadsItsRowsAndPickerChoiceFiltersByDirectory) {
   Act({{"set", "EditKod", {"1001"}}});
   EXPECT_EQ(GridRows(), (Strings{"SilniceL|Silnice|201", "CestyL|Obecní cesty|202"}));
