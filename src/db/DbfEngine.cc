@@ -502,16 +502,16 @@ class TDbfEngine : public TEngine, public std::enable_shared_from_this<TDbfEngin
     std::vector<TValue> in, out(target.size());
     int64_t n = 0;
     try {
-      for (uint32_t r = 0; r < src.RecordCount(); ++r) {
-        if (src.IsDeleted(r)) continue;
-        if (alike) {
-          dst.AppendCopy(src, r, sourceOf);
-        } else {
+      if (alike) {
+        n = dst.AppendCopies(src, sourceOf);
+      } else {
+        for (uint32_t r = 0; r < src.RecordCount(); ++r) {
+          if (src.IsDeleted(r)) continue;
           src.ReadRecord(r, in);
           for (size_t i = 0; i < ti.size(); ++i) out[ti[i]] = CoerceTo(target[ti[i]], in[si[i]]);
           dst.Append(out);
+          ++n;
         }
-        ++n;
       }
     } catch (...) {
       for (uint32_t r = start; r < dst.RecordCount(); ++r) dst.Delete(r);

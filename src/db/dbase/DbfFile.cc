@@ -893,11 +893,11 @@ bool TDbfFile::StoresAlike(int field, const TDbfFile& from, int fromField) const
          (a.type != TDbfType::Char || d.codePage == s.codePage);
 }
 
-uint32_t TDbfFile::AppendCopy(TDbfFile& from, uint32_t record, const std::vector<int>& sourceOf) {
+uint32_t TDbfFile::AppendCopies(TDbfFile& from, const std::vector<int>& sourceOf) {
   TImpl& d = *impl_;
   TImpl& s = *from.impl_;
   d.CheckWritable();
-  s.CheckRecord(record);
+  if (&from == this) throw EDatabaseError(Format("Tabulku '%s' nelze kopírovat do sebe", d.path.c_str()));
   if (sourceOf.size() != d.fields.size())
     throw EDatabaseError(Format("Záznam tabulky '%s' nelze zkopírovat do '%s': %u položek místo %u",
                                 s.path.c_str(), d.path.c_str(), unsigned(sourceOf.size()),
@@ -906,22 +906,29 @@ uint32_t TDbfFile::AppendCopy(TDbfFile& from, uint32_t record, const std::vector
     if (sourceOf[i] >= 0 && !StoresAlike(int(i), from, sourceOf[i]))
       throw EDatabaseError(Format("Položku '%s' tabulky '%s' nelze zkopírovat bez převodu",
                                   d.fields[i].name.c_str(), d.path.c_str()));
-  std::string copy(d.recordLength, ' ');
-  copy[0] = kLiveFlag;
-  const char* src = s.Record(record);
-  for (size_t i = 0; i < sourceOf.size(); ++i) {
-    if (sourceOf[i] >= 0)
-      std::memcpy(copy.data() + d.offsets[i], src + s.offsets[size_t(sourceOf[i])], size_t(d.fields[i].length));
-    else
-      d.EncodeOne(TValue{}, int(i), copy.data());
+  // The fields not copied are the same empty bytes in every record.
+  std::string empty(d.recordLength, ' ');
+  empty[0] = kLiveFlag;
+  for (size_t i = 0; i < sourceOf.size(); ++i)
+    if (sourceOf[i] < 0) d.EncodeOne(TValue{}, int(i), empty.data());
+  std::string copy;
+  uint32_t appended = 0;
+  for (uint32_t record = 0; record < s.Count(); ++record) {
+    const char* src = s.Record(record);
+    if (src[0] == kDeletedFlag) continue;
+    copy = empty;
+    for (size_t i = 0; i < sourceOf.size(); ++i)
+      if (sourceOf[i] >= 0)
+        std::memcpy(copy.data() + d.offsets[i], src + s.offsets[size_t(sourceOf[i])], size_t(d.fields[i].length));
+    const uint32_t r = d.Count();
+    if (r == UINT32_MAX) throw EDatabaseError(Format("Tabulka '%s' je plná", d.path.c_str()));
+    d.CheckUnique(copy.data(), r);
+    if (d.pending.size() + copy.size() > kAppendFlushBytes) d.Flush();
+    d.pending += copy;
+    d.IndexAdd(copy.data(), r);
+    ++appended;
   }
-  uint32_t r = d.Count();
-  if (r == UINT32_MAX) throw EDatabaseError(Format("Tabulka '%s' je plná", d.path.c_str()));
-  d.CheckUnique(copy.data(), r);
-  if (d.pending.size() + copy.size() > kAppendFlushBytes) d.Flush();
-  d.pending += copy;
-  d.IndexAdd(copy.data(), r);
-  return r;
+  return appended;
 }
 
 void TDbfFile::Update(uint32_t record, const std::vector<TValue>& values) {

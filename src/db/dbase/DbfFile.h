@@ -162,13 +162,13 @@ class TDbfFile {
   // `fromField` of `from` does (type, width, decimals, and the code page for
   // text), so that its bytes can be copied as they are; never for memos.
   bool StoresAlike(int field, const TDbfFile& from, int fromField) const;
-  // Appends a live record whose field i holds the stored bytes of field
-  // sourceOf[i] of `from`'s record `record`, or is empty where sourceOf[i]
-  // is -1: a copy between tables that decodes nothing, so it also keeps
-  // bytes no value reads from (a stray character in a number). Every copied
-  // field must store alike (see above); unique indexes are checked as by
-  // Append.
-  uint32_t AppendCopy(TDbfFile& from, uint32_t record, const std::vector<int>& sourceOf);
+  // Appends every live record of `from`, field i holding the stored bytes of
+  // field sourceOf[i], or empty where sourceOf[i] is -1: a copy between
+  // tables that decodes nothing, so it also keeps bytes no value reads from
+  // (a stray character in a number). Every copied field must store alike
+  // (see above); unique indexes are checked as by Append. Returns how many
+  // records were appended; on an error those appended before it stay.
+  uint32_t AppendCopies(TDbfFile& from, const std::vector<int>& sourceOf);
   // Replaces all values of a record, or one value; written at once.
   void Update(uint32_t record, const std::vector<TValue>& values);
   void UpdateField(uint32_t record, int field, const TValue& value);
