@@ -212,8 +212,14 @@ void TForm1::EditAdresarButtonClick(TComponent&) {
   if (!FolderD.Execute()) return;
   // The theme directory is kept relative to the alias directory; a folder
   // elsewhere would be stored as a meaningless tail of its path.
-  const std::string root = AddBackslash(aliasDir_);
-  const std::string chosen = AddBackslash(FolderD.Directory);
+  // Compared with one delimiter: a system's own paths may use another.
+  auto uniform = [](std::string path) {
+    for (char& c : path)
+      if (IsPathDelim(c)) c = kPathDelim;
+    return AddBackslash(path);
+  };
+  const std::string root = uniform(aliasDir_);
+  const std::string chosen = uniform(FolderD.Directory);
   if (chosen.size() < root.size() || !AnsiSameText(chosen.substr(0, root.size()), root)) {
     ShowError(Format("Adresář tématu musí ležet v adresáři %s", aliasDir_.c_str()));
     return;

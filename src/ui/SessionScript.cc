@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "base/Format.h"
 #include "platform/FileSystem.h"
@@ -10,6 +11,16 @@
 namespace paz {
 
 namespace {
+
+// A folder dialog answers with a full path; a script's relative one is taken
+// from the current directory.
+std::string AbsoluteDirectory(const std::string& dir) {
+  std::error_code ec;
+  const std::filesystem::path given(std::u8string(dir.begin(), dir.end()));
+  if (given.is_absolute()) return dir;
+  const std::u8string full = std::filesystem::absolute(given, ec).u8string();
+  return ec ? dir : std::string(full.begin(), full.end());
+}
 
 struct TDuring {
   std::string Form;
@@ -156,7 +167,7 @@ class TParser {
     if (verb == "choose") {
       if (i + 2 != words.size()) Fail("po \"" + verb + "\" má být právě jedno slovo");
       a.Verb = verb;
-      a.Target = words[i + 1];
+      a.Target = AbsoluteDirectory(words[i + 1]);
     } else {
       if (i + 1 != words.size()) Fail("po \"" + verb + "\" už nic nemá být");
       if (message)

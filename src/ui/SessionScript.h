@@ -19,7 +19,7 @@
 //   message [<text part>|*] [type=<type>] [always] press <button>|esc|enter
 //                                (several "press <button>" in turn: "press Help
 //                                press OK" reads the help, then closes)
-//   folder [<title part>|*] [always] choose <directory>
+//   folder [<title part>|*] [always] choose <directory>   (relative: from the current directory)
 //   folder [<title part>|*] [always] cancel
 //
 //   during <form> [at <n>]       actions at the n-th message processing from

@@ -177,6 +177,17 @@ folder * cancel
   EXPECT_THROW(ShowInfo("nikdo"), EUiError);
 }
 
+// A folder dialog gives full paths: a script's relative answer is taken from
+// the current directory, an absolute one stays as written.
+TEST_F(SessionScriptTest, RelativeFolderAnswersAreTakenFromTheCurrentDirectory) {
+  LoadSessionScript(backend, "folder * choose Export/Doprava\nfolder * choose /data/export\n");
+  TFolderDialog folder(nullptr, "FolderD");
+  ASSERT_TRUE(folder.Execute());
+  EXPECT_EQ(folder.Directory, (std::filesystem::current_path() / "Export/Doprava").string());
+  ASSERT_TRUE(folder.Execute());
+  EXPECT_EQ(folder.Directory, "/data/export");
+}
+
 TEST_F(SessionScriptTest, DuringRunAndKeyState) {
   LoadSessionScript(backend, R"(
 during KindsDlg at 2

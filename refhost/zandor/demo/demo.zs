@@ -142,9 +142,13 @@ message type=information always press OK
 message "Chcete označit objekty, ke kterým chybí jev?" press Yes
 message "Tabulka A002_VleckaL již existuje. Chcete ji přepsat?" press Yes
 
-# Catalogue editor (a new phenomenon's template does not exist yet).
+# Catalogue editor (a new phenomenon's template does not exist yet). The
+# theme directory is picked below the catalogue's directory and kept relative.
+folder "Výběr adresáře" choose PAZ/A_Doprava
 form Form1
   set EditKod A002
+  ellipsis EditAdresar
+  show EditAdresar
   show Grid
   press InsertBtn
   cell Grid 1 4 PrejezdB
