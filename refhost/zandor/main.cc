@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "refhost/zandor/ComApartment.h"
 #include "refhost/zandor/DemoData.h"
 #include "refhost/zandor/Script.h"
 #include "refhost/zandor/Session.h"
@@ -212,6 +213,7 @@ int Session(const TArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TComApartment apartment;
   const std::optional<TArgs> args = ParseArgs(argc, argv);
   if (!args) {
     std::fputs(kUsage, stderr);

@@ -15,7 +15,9 @@ std::string SqlTableName(std::string_view spec, std::string_view table) {
   const std::string real = ResolveFileCase(path);
   if (!FileSystem().Stat(real).IsFile())
     throw EDatabaseError(Format("Soubor '%s' nebyl nalezen", path.c_str()));
-  return FileTitle(real);
+  // The engine knows a table under its file's short name too; where the
+  // system keeps none, the file's own name serves.
+  return FileTitle(FileSystem().ShortPath(real));
 }
 
 std::string SqlText(std::string_view value) {

@@ -6,12 +6,14 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <objbase.h>
 #include <oleauto.h>
 #endif
 
 #include "base/Codepage.h"
 #include "base/Errors.h"
 #include "base/Format.h"
+#include "host/ComRegistry.h"
 
 namespace paz {
 
@@ -19,6 +21,18 @@ std::string GuidToString(const Guid& g) {
   return Format("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.data1, g.data2, g.data3,
                 g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5],
                 g.data4[6], g.data4[7]);
+}
+
+HResult CreateHostObject(const Guid& clsid, const Guid& iid, void** out) {
+#ifdef _WIN32
+  if (!out) return kPointer;
+  *out = nullptr;
+  static_assert(sizeof(Guid) == sizeof(GUID));
+  const HRESULT hr = ::CoCreateInstance(reinterpret_cast<const GUID&>(clsid), nullptr, CLSCTX_INPROC_SERVER,
+                                        reinterpret_cast<const IID&>(iid), out);
+  if (hr != REGDB_E_CLASSNOTREG && hr != CO_E_NOTINITIALIZED) return hr;
+#endif
+  return PazCoCreateInstance(&clsid, &iid, out);
 }
 
 #ifdef _WIN32

@@ -6,6 +6,11 @@
 #include <mutex>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <objbase.h>
+#endif
+
 namespace {
 
 struct Entry {
@@ -38,6 +43,69 @@ struct TSnapshot {
   size_t last = 0;  // where the previous lookup found its class
 };
 
+#ifdef _WIN32
+// A registered factory as the system's class object.
+class TClassObject final : public IClassFactory {
+ public:
+  TClassObject(PazClassFactory factory, void* context) : factory_(factory), context_(context) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    *out = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG left = InterlockedDecrement(&refs_);
+    if (left == 0) delete this;
+    return ULONG(left);
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return factory_(context_, reinterpret_cast<const paz::Guid*>(&iid), out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  LONG refs_ = 1;
+  PazClassFactory factory_;
+  void* context_;
+};
+
+// The system's cookies of the classes registered there, by class.
+std::vector<std::pair<paz::Guid, DWORD>>& Cookies() {
+  static auto* cookies = new std::vector<std::pair<paz::Guid, DWORD>>;
+  return *cookies;
+}
+
+// Registers the factory with the system as well, replacing an earlier one; a
+// thread without COM keeps it in the table only. Called under the lock.
+void RegisterWithSystem(const paz::Guid& clsid, PazClassFactory factory, void* context) {
+  auto& cookies = Cookies();
+  for (auto it = cookies.begin(); it != cookies.end();) {
+    if (it->first == clsid) {
+      CoRevokeClassObject(it->second);
+      it = cookies.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!factory) return;
+  auto* object = new TClassObject(factory, context);
+  DWORD cookie = 0;
+  if (SUCCEEDED(CoRegisterClassObject(reinterpret_cast<const GUID&>(clsid), object, CLSCTX_INPROC_SERVER,
+                                      REGCLS_MULTIPLEUSE, &cookie)))
+    cookies.emplace_back(clsid, cookie);
+  object->Release();
+}
+#endif
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void PazCoRegisterClass(const paz::Guid* clsid,
@@ -47,6 +115,9 @@ extern "C" __attribute__((visibility("default"))) void PazCoRegisterClass(const 
   auto& entries = Entries();
   std::erase_if(entries, [&](const Entry& e) { return e.clsid == *clsid; });
   if (factory) entries.push_back({*clsid, factory, context});
+#ifdef _WIN32
+  RegisterWithSystem(*clsid, factory, context);
+#endif
   g_generation.fetch_add(1, std::memory_order_release);
 }
 

@@ -47,6 +47,8 @@ class TFaultFileSystem : public TFileSystem {
   void SyncDirectory(const std::string& dir) override { real_.SyncDirectory(dir); }
   std::unique_ptr<TFileLock> Lock(const std::string& path) override { return real_.Lock(path); }
   bool CaseSensitive() const override { return real_.CaseSensitive(); }
+  std::string ShortPath(const std::string& path) override { return real_.ShortPath(path); }
+  std::string LongName(const std::string& path) override { return real_.LongName(path); }
 
  private:
   class TFaultFile;

@@ -44,8 +44,13 @@ std::string ResolveFileCase(TFileSystem& fs, std::string_view path) {
           }
         }
         if (exact) next = std::string(part);
-        // A component the listing does not show but the system finds (a
-        // drive, a folder that cannot be listed) is kept as written.
+        // A component the listing does not show but the system finds is a
+        // short name of an entry (spelled then by its own name), or a drive
+        // or a folder that cannot be listed (kept as written).
+        if (exists && !exact && !listed) {
+          const std::string own = fs.LongName(done + next);
+          if (!own.empty()) next = own;
+        }
         found = exists || exact || listed;
       }
     }

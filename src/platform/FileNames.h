@@ -17,7 +17,8 @@ namespace paz {
 // The path with each leading component that exists replaced by its real
 // spelling: the exact name when it exists, else an entry of the directory
 // equal to it without regard to case (the first in name order when several
-// are). Components from the first one that cannot be found on are kept as
+// are), and an entry's own name for its short (8.3) one. Components from the
+// first one that cannot be found on are kept as
 // written, so the result also serves to create a file in an existing
 // directory. An empty path stays empty.
 std::string ResolveFileCase(std::string_view path);

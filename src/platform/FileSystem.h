@@ -109,6 +109,12 @@ class TFileSystem {
   virtual std::unique_ptr<TFileLock> Lock(const std::string& path) = 0;
   // Whether names differing only in letter case are different entries.
   virtual bool CaseSensitive() const { return true; }
+  // The short (8.3) form the system keeps of an existing path; the path as
+  // given where there is none (a system without short names, a missing file).
+  virtual std::string ShortPath(const std::string& path) { return path; }
+  // The entry's own (long) name when the path's last component reaches it
+  // under another name, such as its short one; empty otherwise.
+  virtual std::string LongName(const std::string&) { return {}; }
 };
 
 // The file system of the disk.

@@ -308,6 +308,28 @@ class TWinFileSystem final : public TFileSystem {
 
   bool CaseSensitive() const override { return false; }
 
+  std::string ShortPath(const std::string& path) override {
+    const std::wstring wide = WidePath(path);
+    std::wstring shortPath(MAX_PATH, L'\0');
+    DWORD n = GetShortPathNameW(wide.c_str(), shortPath.data(), DWORD(shortPath.size()));
+    if (n >= shortPath.size()) {
+      shortPath.resize(n);
+      n = GetShortPathNameW(wide.c_str(), shortPath.data(), DWORD(shortPath.size()));
+    }
+    if (n == 0 || n >= shortPath.size()) return path;
+    shortPath.resize(n);
+    return win::Narrow(shortPath);
+  }
+
+  std::string LongName(const std::string& path) override {
+    if (path.empty() || path.find_first_of("*?") != std::string::npos) return {};
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileW(WidePath(path).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    FindClose(h);
+    return win::Narrow(found.cFileName);
+  }
+
   std::unique_ptr<TFileLock> Lock(const std::string& path) override {
     HANDLE h = OpenHandle(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) Fail("Nelze zamknout soubor", path, GetLastError());

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/Strings.h"
 #include "data/DbUtils.h"
 #include "base/Errors.h"
 #include "db/Catalog.h"
 #include "db/DataSet.h"
 #include "db/dbase/DbfFile.h"
+#include "platform/FileSystem.h"
 #include "sql_test_util.h"
 
 namespace paz::db::test {
@@ -240,8 +242,16 @@ TEST(CatalogTest, CreateRefusesAnExistingFileAndNonFileTargets) {
 TEST(CatalogTest, SqlTableNameAddressesDBaseTablesByFileTitle) {
   TSqlTempDir dir;
   ExecuteSql(DBaseConnection(dir.path()), "create table [Vodni_toky_L] (ID Integer)");
-  EXPECT_EQ(SqlTableName("dBase;" + dir.path(), "vodni_toky_l"), "Vodni_toky_L");
-  EXPECT_EQ(SqlTableName("DBASE IV;" + dir.path() + "/", "Vodni_toky_L"), "Vodni_toky_L");
+#ifdef _WIN32
+  // Windows: the file's short (8.3) name, which the engine finds too.
+  const std::string title = FileTitle(DiskFileSystem().ShortPath(dir.File("Vodni_toky_L.dbf")));
+  EXPECT_NE(title, "Vodni_toky_L");
+  EXPECT_EQ(TCatalog(DBaseConnection(dir.path())).HasTable(title), true);
+#else
+  const std::string title = "Vodni_toky_L";
+#endif
+  EXPECT_EQ(SqlTableName("dBase;" + dir.path(), "vodni_toky_l"), title);
+  EXPECT_EQ(SqlTableName("DBASE IV;" + dir.path() + "/", "Vodni_toky_L"), title);
   EXPECT_EQ(SqlTableName("Access;" + dir.File("x.mdb"), "Obce_L"), "Obce_L");
   EXPECT_THROW(SqlTableName("dBase;" + dir.path(), "Chybi"), EDatabaseError);
 }

@@ -7,6 +7,7 @@
 #include "base/Errors.h"
 #include "db/DataSet.h"
 #include "db/Engine.h"
+#include "platform/FileSystem.h"
 #include "sql_test_util.h"
 
 namespace paz::db::test {
@@ -380,12 +381,16 @@ TEST_P(TDataSetTest, AFileReplacedOnDiskIsReadAfresh) {
   ExecuteSql(otherCs, "create table [Obce] (ID Integer, NAZEV char(20), KOD char(4), POCET double)");
   ExecuteSql(otherCs, "insert into [Obce] (ID, NAZEV) values (42, \"Jinde\")");
   const char* file = GetParam() == TEngineUnderTest::Sqlite ? "mapa.mdb" : "Obce.dbf";
+#ifdef _WIN32
+  // Windows lets no one replace a file in use: the dataset lets go first.
+  held.Close();
+#endif
   std::filesystem::remove(dir_.File(file));
   std::filesystem::copy_file(other.File(file), dir_.File(file));
   EXPECT_EQ(Rows(cs_, "select [ID],[NAZEV] from [Obce]"), "42|Jinde");
   ExecuteSql(cs_, "insert into [Obce] (ID) values (43)");
   EXPECT_EQ(Rows(cs_, "select [ID] from [Obce]"), "42;43");
-  if (GetParam() == TEngineUnderTest::Sqlite) {
+  if (GetParam() == TEngineUnderTest::Sqlite && held.Active()) {
     // the connection on the replaced file is retired: its users get an
     // error instead of writing into the new file's log
     EXPECT_THROW(held.FieldByName("NAZEV").AsString(), EDatabaseError);
@@ -396,7 +401,8 @@ TEST_P(TDataSetTest, AFileReplacedOnDiskIsReadAfresh) {
 }
 
 // A rollback that cannot undo a table creation (its file has become a
-// directory, which no one may delete as a file) is reported, once, with its
+// directory, which no one may delete as a file; on Windows, where a file in
+// use cannot be replaced, a read-only file) is reported, once, with its
 // reason, through the installed reporter; the destructor does not raise.
 TEST(DroppedErrors, AFailedRollbackIsReportedByTheDestructor) {
   std::vector<std::string> reported;
@@ -426,8 +432,12 @@ TEST(DroppedErrors, AFailedRollbackIsReportedByTheDestructor) {
       else
         bulk.emplace(cs);
       ExecuteSql(cs, "create table [Nova] (ID Integer)");
+#ifdef _WIN32
+      ASSERT_TRUE(DiskFileSystem().SetReadOnly(dir.File("Nova.dbf"), true));
+#else
       std::filesystem::remove(dir.File("Nova.dbf"));
       std::filesystem::create_directories(dir.File("Nova.dbf") + "/x");
+#endif
     }
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].rfind(c.message, 0), 0u) << reported[0];

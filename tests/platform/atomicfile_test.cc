@@ -20,11 +20,13 @@ size_t EntryCount(const std::string& dir) {
   return n;
 }
 
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0);
   return st.st_mode & 07777;
 }
+#endif
 
 TEST(AtomicFile, CommitReplacesTheTargetWithTheGivenMode) {
   TTestDir dir;
@@ -36,13 +38,17 @@ TEST(AtomicFile, CommitReplacesTheTargetWithTheGivenMode) {
     EXPECT_EQ(file.TempPath().rfind(dir / ".hkcu.reg.", 0), 0u) << file.TempPath();
     EXPECT_TRUE(file.Write("new "));
     EXPECT_TRUE(file.Write("content"));
+#ifndef _WIN32  // Windows keeps no permission bits to give
     EXPECT_TRUE(file.SetMode(0640));
+#endif
     EXPECT_EQ(ReadFile(target), "old content that is longer");  // nothing visible before commit
     EXPECT_TRUE(file.Commit());
     EXPECT_FALSE(file.Commit());  // once only
   }
   EXPECT_EQ(ReadFile(target), "new content");
+#ifndef _WIN32
   EXPECT_EQ(ModeOf(target), 0640u);
+#endif
   EXPECT_EQ(EntryCount(dir.path()), 1u);
 }
 

@@ -175,6 +175,8 @@ TEST(IniFile, ReadOnlyFileFailsCleanly) {
   EXPECT_THROW(directory.WriteString("Main", "ReadWrite", "1"), EFileError);
 }
 
+// Windows keeps no permission bits (its read-only attribute is the case above).
+#ifndef _WIN32
 TEST(IniFile, RewriteKeepsPermissionsAndLeavesNoTemporaries) {
   TTestDir dir;
   WriteFile(dir / "m.ini", "[Main]\r\n");
@@ -185,6 +187,7 @@ TEST(IniFile, RewriteKeepsPermissionsAndLeavesNoTemporaries) {
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1u);
 }
+#endif
 
 // A write that fails anywhere, cleanly, half-way or on a full disk, leaves
 // the file as it was and says so; one that gets through holds the change.
