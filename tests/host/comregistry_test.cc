@@ -7,27 +7,18 @@
 #include <thread>
 
 #include "ComClassScope.h"
+#include "CountedCollection.h"
 #include "host/ComImpl.h"
 #include "host/Creators.h"
 
 namespace paz {
 namespace {
 
-class TCollection : public TComObject<IObjectsCollection> {
- public:
-  explicit TCollection(int32_t count) : count_(count) {}
-  HResult PAZ_STDCALL Count(int32_t* c) override { return ReturnValue(count_, c); }
-  HResult PAZ_STDCALL Item(int32_t, Obj**) override { return kInvalidArg; }
-  HResult PAZ_STDCALL Add(Obj*) override { return kOk; }
-  HResult PAZ_STDCALL Clear() override { return kOk; }
-
- private:
-  int32_t count_;
-};
+using test::TCountedCollection;
 
 // The context is the count the made collection answers.
 HResult MakeCounted(void* context, const Guid* iid, void** out) {
-  return MakeCom<TCollection>(*static_cast<int32_t*>(context))->QueryInterface(*iid, out);
+  return MakeCom<TCountedCollection>(*static_cast<int32_t*>(context))->QueryInterface(*iid, out);
 }
 
 // Registers the point class while it makes a collection.

@@ -11,29 +11,20 @@
 
 #include "host/ComImpl.h"
 #include "host/ComRegistry.h"
+#include "host/CountedCollection.h"
 #include "host/Creators.h"
 
 namespace paz {
 namespace {
 
-class TCollection : public TComObject<IObjectsCollection> {
- public:
-  explicit TCollection(int32_t count) : count_(count) {}
-  HResult PAZ_STDCALL Count(int32_t* c) override { return ReturnValue(count_, c); }
-  HResult PAZ_STDCALL Item(int32_t, Obj**) override { return kInvalidArg; }
-  HResult PAZ_STDCALL Add(Obj*) override { return kOk; }
-  HResult PAZ_STDCALL Clear() override { return kOk; }
-
- private:
-  int32_t count_;
-};
+using test::TCountedCollection;
 
 int g_made = 0;  // objects the factories made
 
 // The context is the count the made collection answers.
 HResult MakeCounted(void* context, const Guid* iid, void** out) {
   ++g_made;
-  return MakeCom<TCollection>(*static_cast<int32_t*>(context))->QueryInterface(*iid, out);
+  return MakeCom<TCountedCollection>(*static_cast<int32_t*>(context))->QueryInterface(*iid, out);
 }
 
 const GUID& SystemGuid(const Guid& g) { return reinterpret_cast<const GUID&>(g); }
@@ -93,7 +84,7 @@ class TCollectionFactory final : public IClassFactory {
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(::IUnknown*, REFIID iid, void** out) override {
     ++made;
-    return MakeCom<TCollection>(7)->QueryInterface(reinterpret_cast<const Guid&>(iid), out);
+    return MakeCom<TCountedCollection>(7)->QueryInterface(reinterpret_cast<const Guid&>(iid), out);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
   int made = 0;
