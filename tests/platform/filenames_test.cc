@@ -14,10 +14,12 @@ using test::WriteFile;
 
 TEST(ResolveFileCase, FindsEachComponentIgnoringCase) {
   TTestDir dir;
-  std::filesystem::create_directories(dir / "Data/Říční Toky");
+  std::filesystem::create_directories(test::FsPath(dir / "Data/Říční Toky"));
   WriteFile(dir / "Data/Říční Toky/VodniTokyL.dbf", "");
   WriteFile(dir / "Data/exact.dbf", "");
+#ifndef _WIN32  // Windows keeps one file under both spellings
   WriteFile(dir / "Data/EXACT.dbf", "");
+#endif
   struct Case {
     std::string in;
     std::string expected;
@@ -26,7 +28,11 @@ TEST(ResolveFileCase, FindsEachComponentIgnoringCase) {
       {dir / "data/říční toky/vodnitokyl.DBF", dir / "Data/Říční Toky/VodniTokyL.dbf"},
       {dir / "DATA/ŘÍČNÍ TOKY/", dir / "Data/Říční Toky/"},
       {dir / "Data/exact.dbf", dir / "Data/exact.dbf"},     // the exact name wins
+#ifndef _WIN32
       {dir / "Data/Exact.dbf", dir / "Data/EXACT.dbf"},     // else the first by name
+#else
+      {dir / "Data/Exact.dbf", dir / "Data/exact.dbf"},     // else the disk's own
+#endif
       {dir / "data/novy/Obce.dbf", dir / "Data/novy/Obce.dbf"},  // missing tail kept
       {dir / "data/./říční toky", dir / "Data/./Říční Toky"},
       {"", ""},
