@@ -88,14 +88,11 @@ std::vector<std::pair<paz::Guid, DWORD>>& Cookies() {
 // thread without COM keeps it in the table only. Called under the lock.
 void RegisterWithSystem(const paz::Guid& clsid, PazClassFactory factory, void* context) {
   auto& cookies = Cookies();
-  for (auto it = cookies.begin(); it != cookies.end();) {
-    if (it->first == clsid) {
-      CoRevokeClassObject(it->second);
-      it = cookies.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(cookies, [&](const std::pair<paz::Guid, DWORD>& c) {
+    if (!(c.first == clsid)) return false;
+    CoRevokeClassObject(c.second);
+    return true;
+  });
   if (!factory) return;
   auto* object = new TClassObject(factory, context);
   DWORD cookie = 0;

@@ -11,28 +11,14 @@
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/win/WideText.h"
+#include "WinDirTest.h"
 
 namespace paz {
 namespace {
 
-class FileSystemWin : public ::testing::Test {
+class FileSystemWin : public test::TWinDirTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH + 1] = {};
-    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-    dirW_ = std::wstring(temp) + L"Pa\u017e \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148 " +
-            std::to_wstring(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(dirW_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    dir_ = win::Narrow(dirW_);
-  }
-  void TearDown() override {
-    for (const std::string& name : fs_.Entries(dir_)) {
-      const std::wstring path = dirW_ + L"\\" + win::Wide(name);
-      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(path.c_str());
-    }
-    RemoveDirectoryW(dirW_.c_str());
-  }
+  FileSystemWin() : TWinDirTest(L"Pa\u017e \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148") {}
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   bool SystemSees(const wchar_t* name) const {
@@ -43,10 +29,6 @@ class FileSystemWin : public ::testing::Test {
     f->WriteAt(0, text.data(), text.size());
     f->Close();
   }
-
-  TFileSystem& fs_ = DiskFileSystem();
-  std::wstring dirW_;
-  std::string dir_;
 };
 
 TEST_F(FileSystemWin, CzechNamesReachTheSystemAsTheyAre) {

@@ -17,27 +17,14 @@
 #include "platform/FileNames.h"
 #include "platform/FileSystem.h"
 #include "platform/win/WideText.h"
+#include "WinDirTest.h"
 
 namespace paz {
 namespace {
 
-class ShortNamesWin : public ::testing::Test {
+class ShortNamesWin : public test::TWinDirTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH + 1] = {};
-    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-    dirW_ = std::wstring(temp) + L"Vodn\u00ed hospod\u00e1\u0159stv\u00ed " + std::to_wstring(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(dirW_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    dir_ = win::Narrow(dirW_);
-  }
-  void TearDown() override {
-    for (const std::string& name : fs_.Entries(dir_)) DeleteFileW((dirW_ + L"\\" + win::Wide(name)).c_str());
-    RemoveDirectoryW(dirW_.c_str());
-  }
-
-  TFileSystem& fs_ = DiskFileSystem();
-  std::wstring dirW_;
-  std::string dir_;
+  ShortNamesWin() : TWinDirTest(L"Vodn\u00ed hospod\u00e1\u0159stv\u00ed") {}
 };
 
 TEST_F(ShortNamesWin, ShortPathIsAnotherNameOfTheSameFile) {
